@@ -1,0 +1,32 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Where the read-only reference data lives (never copied into the tree).
+set(SELVARO_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
+    "Reference data (NMEA captures, UTM values) read by the tests at run time")
+
+# selvaro_add_gtest(NAME SOURCES ... LIBS ...)
+# One test executable, registered as one CTest test. Tests always run under a
+# temporary SELVARO_ROOT (see testing/temp_root.h), never against the host.
+function(selvaro_add_gtest name)
+  if(NOT SELVARO_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} selvaro_testing GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# selvaro_add_bench(NAME SOURCES ... LIBS ...)
+function(selvaro_add_bench name)
+  if(NOT SELVARO_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE SELVARO_SHARED_DATA_DIR="${SELVARO_SHARED_DATA_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

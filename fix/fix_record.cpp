@@ -1,0 +1,122 @@
+#include "fix_record.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "device_path.h"
+
+namespace {
+
+const char kFixFilePath[] = "/var/run/selvarod.actual";
+constexpr int kLineBufferSize = 1000;  // 999 characters and the terminator
+constexpr int kReadAttempts = 10;
+
+bool ends_text(char c) {
+  return c == '\0' || c == '\r' || c == '\n' || c == '*';
+}
+
+}  // namespace
+
+const FixField kFixFields[kFixFieldCount] = {
+    &FixRecord::utc_time,         &FixRecord::latitude,
+    &FixRecord::lat_hemisphere,   &FixRecord::longitude,
+    &FixRecord::lon_hemisphere,   &FixRecord::fix_quality,
+    &FixRecord::satellites_used,  &FixRecord::hdop,
+    &FixRecord::altitude,         &FixRecord::altitude_unit,
+    &FixRecord::geoid_separation, &FixRecord::geoid_unit,
+    &FixRecord::status,           &FixRecord::speed_knots,
+    &FixRecord::course,           &FixRecord::date,
+    &FixRecord::magnetic_variation,
+};
+
+void fix_record_clear(FixRecord& record) { std::memset(&record, 0, sizeof record); }
+
+void take_field(char* slot, const char*& cursor, int limit) {
+  if (cursor == nullptr || ends_text(*cursor)) {
+    slot[0] = '\0';
+    return;
+  }
+  if (*cursor == ',') {
+    ++cursor;
+    return;
+  }
+  int n = 0;
+  while (*cursor != ',' && !ends_text(*cursor)) {
+    if (n < limit - 1) slot[n++] = *cursor;
+    ++cursor;
+  }
+  slot[n] = '\0';
+  if (*cursor == ',') ++cursor;
+}
+
+int fix_line_text(const FixRecord& r, char* buf, std::size_t size) {
+  return std::snprintf(buf, size, "%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n",
+                       r.utc_time, r.latitude, r.lat_hemisphere, r.longitude,
+                       r.lon_hemisphere, r.fix_quality, r.satellites_used, r.hdop,
+                       r.altitude, r.altitude_unit, r.geoid_separation, r.geoid_unit,
+                       r.status, r.speed_knots, r.course, r.date, r.magnetic_variation);
+}
+
+int format_fix_line(std::FILE* stream, const FixRecord& record) {
+  char line[kFixLineMax + 2];
+  int n = fix_line_text(record, line, sizeof line);
+  return std::fwrite(line, 1, n, stream) == static_cast<std::size_t>(n) ? 0 : -1;
+}
+
+int read_fix_line(std::FILE* stream, FixRecord& record) {
+  fix_record_clear(record);
+  char line[kLineBufferSize];
+  if (std::fgets(line, sizeof line, stream) == nullptr) return -1;
+  // A line too long for the buffer is garbage: its tail must not be taken
+  // for a line of its own.
+  if (std::strchr(line, '\n') == nullptr) {
+    int c;
+    while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+    }
+  }
+  const char* cursor = line;
+  for (FixField f : kFixFields) take_field(record.*f, cursor, kFieldSize);
+  return 0;
+}
+
+int write_fix_file(const FixRecord& record) {
+  char line[kFixLineMax + 2];
+  int n = fix_line_text(record, line, sizeof line);
+  int fd = open(device_path(kFixFilePath), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    std::printf("Problems in writing to /var/run\n");
+    std::fflush(stdout);
+    return -1;
+  }
+  ssize_t w;
+  do {
+    w = write(fd, line, n);
+  } while (w < 0 && errno == EINTR);
+  if (w != n) {
+    // A short write (card full) must not leave part of a line behind:
+    // readers take an empty file for "not yet" and retry.
+    if (ftruncate(fd, 0) != 0) {
+    }
+    close(fd);
+    std::printf("Problems in writing to /var/run\n");
+    std::fflush(stdout);
+    return -1;
+  }
+  close(fd);
+  return 0;
+}
+
+void read_fix_file(FixRecord& record) {
+  fix_record_clear(record);
+  DevicePath path = device_path(kFixFilePath);
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) continue;
+    int r = read_fix_line(f, record);
+    std::fclose(f);
+    if (r == 0) return;
+  }
+}

@@ -1,0 +1,174 @@
+#include "fix_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "temp_root.h"
+
+namespace {
+
+std::vector<std::string> fields_of(const FixRecord& r) {
+  std::vector<std::string> v;
+  for (FixField f : kFixFields) v.push_back(r.*f);
+  return v;
+}
+
+// Reads every line of text with read_fix_line.
+std::vector<FixRecord> read_lines(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  std::vector<FixRecord> out;
+  FixRecord r;
+  while (read_fix_line(f, r) == 0) out.push_back(r);
+  std::fclose(f);
+  return out;
+}
+
+FixRecord sample_record() {
+  FixRecord r;
+  fix_record_clear(r);
+  const char* values[kFixFieldCount] = {"134507.000", "4530.1234", "N", "00730.5000", "E",
+                                        "1", "07", "1.2", "1234.6", "M", "48.0", "M",
+                                        "A", "12.0", "045.5", "150607", "2.5"};
+  for (int i = 0; i < kFixFieldCount; ++i) std::snprintf(r.*kFixFields[i], kFieldSize, "%s", values[i]);
+  return r;
+}
+
+}  // namespace
+
+TEST(TakeField, Table) {
+  struct Case {
+    const char* text;      // text at the cursor
+    const char* before;    // slot content before the call
+    const char* slot;      // slot content after
+    const char* rest;      // text left at the cursor
+  };
+  const Case cases[] = {
+      {"", "old", "", ""},                         // end of text empties the slot
+      {",4530.1", "old", "old", "4530.1"},         // empty field keeps the slot
+      {"4530.1,N", "old", "4530.1", "N"},          // copy and skip the comma
+      {"4530.1", "old", "4530.1", ""},             // last field, no comma
+      {"A*4C\r\n", "", "A", "*4C\r\n"},            // the checksum is no field text
+      {"*4C", "old", "", "*4C"},                   // at a checksum: end of text
+      {"4530.1\r\n", "", "4530.1", "\r\n"},        // a line ending is no field text
+      {"\r\n", "old", "", "\r\n"},                 // a cut-short sentence ends here
+      {"12345678901234567890123,N", "", "1234567890123456789", "N"},  // cut at 19, rest skipped
+  };
+  for (const Case& c : cases) {
+    char slot[kFieldSize];
+    std::snprintf(slot, sizeof slot, "%s", c.before);
+    const char* cursor = c.text;
+    take_field(slot, cursor, kFieldSize);
+    EXPECT_STREQ(slot, c.slot) << "text: " << c.text;
+    EXPECT_STREQ(cursor, c.rest) << "text: " << c.text;
+  }
+}
+
+TEST(TakeField, NullCursorEmptiesTheSlot) {
+  char slot[kFieldSize] = "old";
+  const char* cursor = nullptr;
+  take_field(slot, cursor, kFieldSize);
+  EXPECT_STREQ(slot, "");
+  EXPECT_EQ(cursor, nullptr);
+}
+
+TEST(FixLine, FormatTable) {
+  FixRecord empty;
+  fix_record_clear(empty);
+  char buf[kFixLineMax + 2];
+  EXPECT_EQ(fix_line_text(empty, buf, sizeof buf), 17);
+  EXPECT_STREQ(buf, ",,,,,,,,,,,,,,,,\n");
+
+  FixRecord r = sample_record();
+  fix_line_text(r, buf, sizeof buf);
+  EXPECT_STREQ(buf, "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5\n");
+
+  FixRecord full;
+  for (FixField f : kFixFields) std::snprintf(full.*f, kFieldSize, "%s", "1234567890123456789");
+  EXPECT_EQ(fix_line_text(full, buf, sizeof buf), kFixLineMax + 1);
+  EXPECT_EQ(kFixLineMax, 339);
+}
+
+TEST(FixLine, RoundTripsThroughAStream) {
+  FixRecord r = sample_record();
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&data, &size);
+  ASSERT_EQ(format_fix_line(f, r), 0);
+  FixRecord empty;
+  fix_record_clear(empty);
+  ASSERT_EQ(format_fix_line(f, empty), 0);
+  std::fclose(f);
+  std::vector<FixRecord> back = read_lines(std::string(data, size));
+  free(data);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(fields_of(back[0]), fields_of(r));
+  EXPECT_EQ(fields_of(back[1]), std::vector<std::string>(kFixFieldCount, ""));
+}
+
+TEST(FixLine, ReaderCases) {
+  // A short line leaves the trailing fields empty; a "V" line with no
+  // position reads like any other; CRLF never reaches a field.
+  std::vector<FixRecord> r = read_lines(
+      "1,2,3\n"
+      "101010,,,,,0,00,,,,,,V,,,,\n"
+      "134507,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5\r\n");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_STREQ(r[0].lat_hemisphere, "3");
+  EXPECT_STREQ(r[0].longitude, "");
+  EXPECT_STREQ(r[0].magnetic_variation, "");
+  EXPECT_STREQ(r[1].status, "V");
+  EXPECT_STREQ(r[1].latitude, "");
+  EXPECT_STREQ(r[2].magnetic_variation, "2.5");
+}
+
+TEST(FixLine, OverlongLineIsOneRecordNotTwo) {
+  std::string garbage(1500, 'x');
+  std::vector<FixRecord> r = read_lines(garbage + ",4530.1,N\n" + "1,2\n");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_STREQ(r[1].utc_time, "1");
+  EXPECT_STREQ(r[1].latitude, "2");
+}
+
+TEST(FixLine, ReaderReturnsMinusOneAtEnd) {
+  EXPECT_TRUE(read_lines("").empty());
+}
+
+TEST(FixFile, WriteThenReadBack) {
+  TempRoot root;
+  FixRecord r = sample_record();
+  ASSERT_EQ(write_fix_file(r), 0);
+  EXPECT_EQ(root.read_file("/var/run/selvarod.actual"),
+            "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5\n");
+  FixRecord back;
+  read_fix_file(back);
+  EXPECT_EQ(fields_of(back), fields_of(r));
+
+  // Rewritten, never appended.
+  FixRecord empty;
+  fix_record_clear(empty);
+  ASSERT_EQ(write_fix_file(empty), 0);
+  EXPECT_EQ(root.read_file("/var/run/selvarod.actual"), ",,,,,,,,,,,,,,,,\n");
+}
+
+TEST(FixFile, MissingOrEmptyGivesAnEmptyRecord) {
+  TempRoot root;
+  FixRecord r = sample_record();
+  read_fix_file(r);
+  EXPECT_EQ(fields_of(r), std::vector<std::string>(kFixFieldCount, ""));
+  root.write_file("/var/run/selvarod.actual", "");
+  r = sample_record();
+  read_fix_file(r);
+  EXPECT_EQ(fields_of(r), std::vector<std::string>(kFixFieldCount, ""));
+}
+
+TEST(FixFile, UnwritableRunDirectoryPrintsTheMessage) {
+  TempRoot root;
+  // A directory where the file should be: fails even for root.
+  root.mkdirs("/var/run/selvarod.actual");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_fix_file(sample_record()), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Problems in writing to /var/run\n");
+}

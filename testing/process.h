@@ -1,0 +1,71 @@
+// Running the real programs from black-box tests.
+//
+// Programs are found in SELVARO_BIN_DIR (default: the build's bin folder).
+// SELVARO_EXEC_WRAPPER, when set, is put in front of every program (for
+// example "qemu-arm" to run the device binaries on this machine).
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Path of a program of the build, e.g. program_path("selvarod").
+std::string program_path(const std::string& name);
+
+struct RunResult {
+  int status = -1;       // exit status, or -1 when killed or timed out
+  int signal = 0;        // the signal that ended it, if any
+  bool timed_out = false;
+  std::string out;       // everything written to standard output
+  std::string err;       // everything written to standard error
+};
+
+// A started program; its output goes to temporary files.
+class Process {
+ public:
+  // argv[0] is the invocation name the program sees; program is the file to
+  // execute (a program_path() or any executable). env adds to or replaces
+  // variables of this process's environment (SELVARO_ROOT is inherited).
+  Process(const std::string& program, const std::vector<std::string>& argv,
+          const std::map<std::string, std::string>& env = {});
+  ~Process();  // kills the program if it still runs
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits up to timeout_ms for the end; kills it (SIGKILL) on time-out.
+  RunResult wait(int timeout_ms);
+  void kill(int sig);
+  // Output so far.
+  std::string out() const;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int raw_status_ = 0;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+// Starts a program and waits for it (at most timeout_ms).
+RunResult run_program(const std::string& program, const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env = {},
+                      int timeout_ms = 30000);
+
+// Polls cond every 10 ms until it holds or timeout_ms passes.
+template <typename Cond>
+bool wait_until(Cond cond, int timeout_ms);
+
+void sleep_ms(int ms);
+
+template <typename Cond>
+bool wait_until(Cond cond, int timeout_ms) {
+  for (int waited = 0; waited <= timeout_ms; waited += 10) {
+    if (cond()) return true;
+    sleep_ms(10);
+  }
+  return cond();
+}
