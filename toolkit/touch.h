@@ -1,0 +1,33 @@
+// The touchscreen: "/dev/ts" (calibrated 8-byte samples) or, when that is
+// missing, the input event device "/dev/input/event0" (scaled here).
+// Every step prints a progress line on standard output.
+#pragma once
+
+#include <cstdint>
+
+// 8 bytes, little-endian, as the "/dev/ts" driver delivers it.
+struct TouchSample {
+  int16_t pressure;  // > 128 pressed, 0 released, 255 press start (event device)
+  int16_t x;         // logical x, -1 while not yet received
+  int16_t y;         // logical y, -1 while not yet received
+  int16_t pad;
+};
+static_assert(sizeof(TouchSample) == 8, "the driver's sample is 8 bytes");
+
+// The event device's calibration, five 32-bit ints.
+struct TouchCalibration {
+  int32_t xscale, xtrans, yscale, ytrans, xyswap;
+};
+
+// The touch descriptor, -1 until the first touch_poll opens the device.
+extern int touch_fd;
+
+// Waits up to timeout_s whole seconds for a sample. The first call opens the
+// device and exits with status 1 ("Unable to open touchscreen") when neither
+// device opens. Returns 1 when a sample was obtained, else 0.
+int touch_poll(int timeout_s, TouchSample& sample);
+// One touch_poll; when the screen is pressed, returns only after release.
+int touch_wait_tap(int timeout_s);
+// Discards input until fd has been quiet for one second: 0, or -1 when fd
+// is negative or a read failed.
+int drain_input(int fd);
