@@ -1,5 +1,9 @@
 // Distance and bearing between two NMEA position texts (flat earth, single
 // precision, 111.0 km per degree), and the direction-arrow widget.
+//
+// Angle texts are read as in position.h; a text that is no angle reads as
+// 0 degrees. A hemisphere text whose first byte is "S" (latitude) or "W"
+// (longitude) makes the angle negative; anything else counts as N or E.
 #pragma once
 
 #include "font.h"
@@ -20,3 +24,16 @@ float destination_bearing(const char* lat1, const char* ns1, const char* lon1, c
 // at (x + 16, y). fill paints the box with background first.
 void draw_direction_arrow(int x, int y, int background, int arrow_colour, int text_colour,
                           int angle_deg, const Font* font, bool fill);
+
+// Inner steps of the arrow, exposed for tests.
+struct ArrowPoints {
+  int tip_x, tip_y;
+  int tail_x, tail_y;
+  int wing_a_x, wing_a_y;
+  int wing_b_x, wing_b_y;
+};
+ArrowPoints direction_arrow_points(int x, int y, int angle_deg);
+// "%3d" and the degree byte: "  5\xF8", "359\xF8". Angles of four or more
+// characters keep their first three.
+constexpr int kArrowLabelSize = 16;
+void direction_arrow_label(int angle_deg, char* label);
