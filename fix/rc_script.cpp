@@ -1,0 +1,150 @@
+#include "rc_script.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "device_path.h"
+
+namespace {
+
+const char kSuspendScript[] = "/etc/rc.suspend";
+const char kHeader[] = "#!/bin/sh\n";
+
+// Characters the shell takes literally in a word.
+bool allowed_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '.' || c == '_' || c == '/' || c == '+' || c == '-';
+}
+
+const char* base_name(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash ? slash + 1 : name;
+}
+
+// Scans the script for a whole line equal to line (which ends in its only
+// "\n"); a last line without its newline does not count. Reads in pieces of
+// the line-buffer size. Returns 1 found, 0 not found, -1 on a read error.
+int script_has_line(int fd, const char* line, std::size_t len) {
+  char buf[kRcLineSize];
+  std::size_t matched = 0;
+  bool matching = true;
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = buf[i];
+      if (matching) {
+        if (matched < len && line[matched] == c) {
+          ++matched;
+        } else {
+          matching = false;
+        }
+      }
+      if (c == '\n') {
+        if (matching && matched == len) return 1;
+        matched = 0;
+        matching = true;
+      }
+    }
+  }
+}
+
+bool write_all(int fd, const char* text, std::size_t len) {
+  while (len > 0) {
+    ssize_t w = write(fd, text, len);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    text += w;
+    len -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Appends "\n" and the line (after the header for a new script) in one write.
+// A failed write is cut off again, so the shell never runs half a line.
+bool append_line(int fd, const char* line, bool new_script) {
+  char text[sizeof kHeader + 1 + kRcLineSize];
+  int n = std::snprintf(text, sizeof text, "%s\n%s", new_script ? kHeader : "", line);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (write_all(fd, text, static_cast<std::size_t>(n))) return true;
+  if (ftruncate(fd, st.st_size) != 0) {
+  }
+  return false;
+}
+
+}  // namespace
+
+bool rc_name_allowed(const char* name) {
+  if (name == nullptr || name[0] == '\0' || name[0] == '-') return false;
+  std::size_t len = 0;
+  for (const char* p = name; *p != '\0'; ++p, ++len) {
+    if (!allowed_char(*p)) return false;
+  }
+  // The kill line's word is the base name: it must not read as an option.
+  const char* base = base_name(name);
+  return len < kRcLineSize && base[0] != '\0' && base[0] != '-';
+}
+
+int rc_script_add_line(const char* script_path, const char* line) {
+  DevicePath path = device_path(script_path);
+  if (!path.ok()) return -1;
+  const std::size_t len = std::strlen(line);
+  // Two rounds: another program may create the script between our look and
+  // our exclusive create; then it is an existing script.
+  for (int round = 0; round < 2; ++round) {
+    struct stat st;
+    if (stat(path, &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return -1;
+      int rfd = open(path, O_RDONLY | O_CLOEXEC);
+      if (rfd >= 0) {
+        int found = script_has_line(rfd, line, len);
+        close(rfd);
+        if (found == 1) return 0;
+      }
+      // Existing scripts are only appended to, never recreated.
+      int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0) return -1;
+      bool ok = append_line(fd, line, false);
+      close(fd);
+      return ok ? 1 : -1;
+    }
+    // A dangling symbolic link is not followed to create its target.
+    if (errno != ENOENT || lstat(path, &st) == 0) return -1;
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    bool ok = append_line(fd, line, true);
+    // The mode of our own script only, whatever the umask.
+    if (ok && fchmod(fd, 0755) != 0) {
+    }
+    close(fd);
+    if (!ok) unlink(path);
+    return ok ? 1 : -1;
+  }
+  return -1;
+}
+
+void register_suspend_kill(const char* invocation_name) {
+  if (!rc_name_allowed(invocation_name)) return;
+  char line[kRcLineSize];
+  int n = std::snprintf(line, sizeof line, "killall %s\n", base_name(invocation_name));
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof line) return;
+  rc_script_add_line(kSuspendScript, line);
+}
+
+void register_restart(const char* invocation_name, const char* script_path) {
+  if (!rc_name_allowed(invocation_name)) return;
+  char line[kRcLineSize];
+  int n = std::snprintf(line, sizeof line, "%s &\n", invocation_name);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof line) return;
+  rc_script_add_line(script_path, line);
+}
