@@ -1,0 +1,103 @@
+#include "route.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "destination_store.h"
+#include "device_path.h"
+#include "nav_server.h"
+
+namespace {
+
+const char kBookmarksPath[] = "/mnt/sdcard/selvaro/bookmarks";
+constexpr int kReplySize = 1000;
+constexpr int kMaxPieces = 6;
+constexpr long kUnitsPerDegree = 100000;
+// Beyond 180 degrees nothing is a coordinate; reading stops growing there,
+// so no digit string can overflow.
+constexpr long kReadLimit = 181 * kUnitsPerDegree;
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+void clear_point(RoutePoint* p) { *p = RoutePoint{}; }
+
+// Fills p from its longitude and latitude pieces, or leaves it empty when
+// either is missing or unusable.
+void convert_point(const char* lon_piece, const char* lat_piece, RoutePoint* p) {
+  clear_point(p);
+  if (lon_piece == nullptr || lat_piece == nullptr) return;
+  if (convert_route_coordinate(lat_piece, p->latitude, p->lat_hemisphere, false) != 0 ||
+      convert_route_coordinate(lon_piece, p->longitude, p->lon_hemisphere, true) != 0) {
+    clear_point(p);
+  }
+}
+
+}  // namespace
+
+int add_bookmark(const FixRecord& fix) {
+  char words[4][kFieldSize];
+  copy_word(words[0], fix.latitude);
+  copy_word(words[1], fix.lat_hemisphere);
+  copy_word(words[2], fix.longitude);
+  copy_word(words[3], fix.lon_hemisphere);
+  std::FILE* f = std::fopen(device_path(kBookmarksPath), "a");
+  if (f == nullptr) return -1;
+  int written =
+      std::fprintf(f, "%s %s %s %s uncommented\n", words[0], words[1], words[2], words[3]);
+  int closed = std::fclose(f);
+  return written > 0 && closed == 0 ? 0 : -1;
+}
+
+int convert_route_coordinate(const char* number, char* text, char* hemisphere,
+                             bool is_longitude) {
+  text[0] = '\0';
+  hemisphere[0] = '\0';
+  const char* p = number;
+  while (is_space(*p)) ++p;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (*p < '0' || *p > '9') return -1;
+  long v = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (v <= kReadLimit) v = v * 10 + (*p - '0');
+  }
+  if (v > (is_longitude ? 180 : 90) * kUnitsPerDegree) return -1;
+
+  // Zero counts as south or west, as the server's sign test has it.
+  bool positive = !negative && v > 0;
+  hemisphere[0] = positive ? (is_longitude ? 'E' : 'N') : (is_longitude ? 'W' : 'S');
+  hemisphere[1] = '\0';
+  int degrees = static_cast<int>(v / kUnitsPerDegree);
+  double minutes = static_cast<double>((v % kUnitsPerDegree) * 60) / 100000.0;
+  std::snprintf(text, kFieldSize, "%d%08.5f", degrees, minutes);
+  return 0;
+}
+
+void parse_route_reply(const char* reply, RoutePoint* start, RoutePoint* destination) {
+  char line[kReplySize];
+  std::snprintf(line, sizeof line, "%s", reply);
+  // Runs of "|" count as one separator; a piece keeps a trailing newline.
+  const char* pieces[kMaxPieces] = {};
+  int count = 0;
+  char* p = line;
+  while (count < kMaxPieces) {
+    while (*p == '|') ++p;
+    if (*p == '\0') break;
+    pieces[count++] = p;
+    while (*p != '|' && *p != '\0') ++p;
+    if (*p == '|') *p++ = '\0';
+  }
+  convert_point(pieces[2], pieces[3], start);
+  convert_point(pieces[4], pieces[5], destination);
+}
+
+int get_route_info(RoutePoint* start, RoutePoint* destination) {
+  char reply[kReplySize];
+  if (nav_server_call("GetRouteInfo", reply, sizeof reply) != 0) {
+    clear_point(start);
+    clear_point(destination);
+    return -1;
+  }
+  parse_route_reply(reply, start, destination);
+  return 0;
+}

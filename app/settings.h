@@ -1,0 +1,59 @@
+// The altimeter's settings (four environment variables, read once), the
+// state its main loop keeps from pass to pass, and the daemon watchdog.
+#pragma once
+
+#include "fix_record.h"
+#include "position.h"
+#include "track.h"
+
+class BatteryMonitor;
+
+// CORRECTIONABS beyond this many metres (either sign) is taken as this
+// value: a typo must not push the readouts off every scale.
+constexpr int kMaxAltitudeCorrection = 10000;
+
+struct AppSettings {
+  bool grid_utm = false;          // COORDSYS starts with "U": UTM, else DMS
+  int altitude_correction = 0;    // metres added to the altitude field
+  char units[2] = "M";            // "B" imperial (METRICS starts with "B"), else "M"
+};
+
+// Reads COORDSYS, CORRECTIONABS, CORRECTIONSIGN and METRICS in that order.
+// Only the first character of COORDSYS, CORRECTIONSIGN and METRICS counts,
+// case-sensitively. CORRECTIONABS is a decimal integer (leading blanks, an
+// optional sign, digits up to the first non-digit; none reads as 0), clamped
+// to +-kMaxAltitudeCorrection; a CORRECTIONSIGN starting with "-" negates it.
+AppSettings read_app_settings();
+
+constexpr int kTimestampSize = 32;
+
+struct LoopState {
+  FixRecord fix{};                   // the latest fix, refilled every pass
+  Position here;                     // parsed from fix in this pass
+  Position destination_position;     // parsed for the destination line
+  float distance_km = 0;
+  int bearing_deg = -1;              // -1: no destination
+  TrackList* reference_track = nullptr;
+  TrackList* current_track = nullptr;
+  char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen
+  int stall_count = 0;               // watchdog: passes that showed it again
+  int trend[3] = {0, 0, 0};          // last three profile altitudes, newest first
+  BatteryMonitor* battery = nullptr; // owned by the entry point
+  int menu_result = 0;               // the loop ends when not 0
+};
+
+// The fix's date and time as "20yy.mm.dd hh:mm:ssZ" when its date and
+// utc_time fields both hold at least 6 characters (returns true); otherwise
+// "<date> <utc_time> Z" (returns false: no timestamp for the watchdog).
+bool format_fix_timestamp(const FixRecord& fix, char* buf, int size);
+
+// One watchdog step with the timestamp of this pass's fix. After seven
+// passes in a row with the same timestamp the daemon is taken for dead and
+// the start script runs again; counting then restarts from nothing. An empty
+// text is no timestamp and changes nothing. Returns 1 when it ran the script.
+int watchdog_check(LoopState& state, const char* date_time);
+
+// Runs "/mnt/sdcard/selvaro/start_selvarod" through the shell, without
+// arguments, and waits for it (it starts the daemon in the background).
+// Returns the shell's wait status, or -1 when it could not be run.
+int run_start_script();

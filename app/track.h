@@ -1,0 +1,70 @@
+// The two tracks in memory (reference and current) as singly linked lists
+// of points in decimal degrees, and the map frame that places them on the
+// screen.
+//
+// Points are carved out of blocks that the list owns, so a point costs its
+// own 32 bytes (24 on the device) and no allocator header; the lists never
+// remove points, so nothing is ever freed before the whole list is.
+#pragma once
+
+#include "fix_record.h"
+
+struct TrackPoint {
+  double lon;         // signed decimal degrees, east positive
+  double lat;         // signed decimal degrees, north positive
+  float altitude;     // the fix's altitude field as a number; 0 when none
+  TrackPoint* next;   // null at the end
+};
+
+struct TrackBlock;  // storage of the points, private to track.cpp
+
+struct TrackList {
+  TrackPoint* head;          // first point, null when empty
+  TrackPoint** tail_link;    // link filled by the next append: &head or &last->next
+  int has_points;            // 0 until the first point; bounds valid only when 1
+  double max_lon;
+  double min_lon;
+  double min_lat;
+  double max_lat;
+  TrackBlock* blocks;        // newest block first
+};
+
+// A new empty list on the heap; null when memory ran out (every function
+// here treats a null list as an empty one).
+TrackList* track_list_create();
+// Releases the list and all its points.
+void track_list_destroy(TrackList* list);
+// Appends the fix's position as a point (altitude from its altitude field),
+// or does nothing when the position does not parse or memory ran out.
+// The first point sets the bounds with a 0.0001-degree margin; later points
+// only widen them.
+void track_list_add_fix(TrackList* list, const FixRecord& fix);
+// Appends every usable fix line of the file at path (a host path: callers
+// pass device_path(...)). A file that does not open leaves the list as it is.
+void track_list_load(TrackList* list, const char* path);
+// Number of points (walks the list).
+long track_list_count(const TrackList* list);
+
+// Map geometry: map_width = screen_width - 42, map_height = screen_height -
+// 115, both kept as 32-bit floats. 320 x 240 until map_set_screen is called
+// (once at start-up, after the framebuffer is open).
+void map_set_screen(int screen_width, int screen_height);
+float map_width();
+float map_height();
+
+struct MapFrame {
+  double origin_lon;   // longitude at x 0
+  double origin_lat;   // latitude on the bottom row of the map
+  double lon_span;     // longitude range across map_width
+  double lat_span;     // latitude range across map_height
+  bool has_bounds;     // at least one list has points
+};
+
+// The frame covering both lists' bounds, widened by 0.01 degree on every
+// side, with equal pixel scales on both axes (no cos(latitude) allowance).
+// Without points both spans are 0.1 and has_bounds is false.
+MapFrame compute_map_frame(const TrackList* reference, const TrackList* current);
+
+// Pixel column and row of a point (truncated toward zero); true when the
+// pixel lies in the drawable map area (x 0..W-42, y 60..H-50).
+bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
