@@ -4,18 +4,22 @@
 
 # Debian packages the build and the tests need.
 DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+# ... and, only for `make device` and `make test-device`, the ARM cross
+# compiler, qemu-user to run ARM programs here, and GoogleTest's sources.
+DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean asan
+.PHONY: all deps deps-device configure build test run bench clean asan device test-device
 
 all: build
 
-deps:
+# Installs the Debian packages of $(1) that are missing.
+define install_missing
 	@missing=""; \
-	for p in $(DEPS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
@@ -25,6 +29,13 @@ deps:
 	    echo "Install them with: sudo apt-get install$$missing"; exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(DEPS))
+
+deps-device:
+	$(call install_missing,$(DEPS_DEVICE))
 
 configure: deps
 	cmake --preset $(PRESET) >/dev/null
@@ -45,5 +56,22 @@ bench: build
 run: build
 	tools/demo-daemon.sh $(BUILD_DIR)/bin
 
+# The programs for the device (ARMv5TE, soft-float, static) into build-arm/bin,
+# and the memory card image into dist/sdcard.
+device: deps-device
+	cmake --preset device >/dev/null
+	cmake --build --preset device -j $(JOBS) --target programs
+	device/make-dist.sh build-arm/bin dist/sdcard
+
+# The black-box tests of the host build run the device programs under
+# qemu-arm; the unit tests built for ARM run under qemu-arm too, so every
+# digit and pixel is checked with the device's own arithmetic.
+test-device: device
+	$(MAKE) build PRESET=default
+	cmake --build --preset device -j $(JOBS)
+	SELVARO_BIN_DIR=$(CURDIR)/build-arm/bin SELVARO_EXEC_WRAPPER=qemu-arm \
+	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
+	ctest --preset device -j $(JOBS) --no-tests=ignore
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-arm dist

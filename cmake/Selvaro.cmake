@@ -4,19 +4,30 @@
 set(SELVARO_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
     "Reference data (NMEA captures, UTM values) read by the tests at run time")
 
-# selvaro_add_gtest(NAME SOURCES ... LIBS ...)
+# selvaro_add_gtest(NAME [BLACKBOX] SOURCES ... LIBS ...)
 # One test executable, registered as one CTest test. Tests always run under a
 # temporary SELVARO_ROOT (see testing/temp_root.h), never against the host.
+# BLACKBOX marks a test that only runs the programs (through testing/process.h)
+# and reads what they leave behind: it gets the CTest label "blackbox", and
+# `make test-device` runs it again against the device binaries under qemu-arm.
+# A cross build skips such tests, since the host's copy drives the device
+# programs.
 function(selvaro_add_gtest name)
   if(NOT SELVARO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BLACKBOX" "" "SOURCES;LIBS" ${ARGN})
+  if(T_BLACKBOX AND CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} selvaro_testing GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(T_BLACKBOX)
+    set_tests_properties(${name} PROPERTIES LABELS blackbox)
+  endif()
 endfunction()
 
 # selvaro_add_bench(NAME SOURCES ... LIBS ...)

@@ -51,6 +51,32 @@ std::string program_path(const std::string& name) {
   return std::string(dir && *dir ? dir : SELVARO_DEFAULT_BIN_DIR) + "/" + name;
 }
 
+namespace {
+
+std::string shell_quote(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+std::string script_command(const std::string& name) {
+  const std::string path = program_path(name);
+  std::string line;
+  for (const std::string& w : split_words(std::getenv("SELVARO_EXEC_WRAPPER"))) {
+    line += shell_quote(w) + " ";
+  }
+  if (!line.empty()) line += "-0 " + shell_quote(path) + " ";
+  return line + shell_quote(path);
+}
+
 Process::Process(const std::string& program, const std::vector<std::string>& argv,
                  const std::map<std::string, std::string>& env) {
   out_path_ = temp_file("out");

@@ -50,6 +50,13 @@ class Process {
   std::string err_path_;
 };
 
+// A shell command line that runs a program of the build the way Process does,
+// for scripts that tests write (such as a start script that runs selvarod):
+// program_path(name), preceded by SELVARO_EXEC_WRAPPER and "-0 PATH" when the
+// wrapper is set, each word quoted for sh. Under qemu-arm a shell cannot run
+// an ARM program by itself.
+std::string script_command(const std::string& name);
+
 // Starts a program and waits for it (at most timeout_ms).
 RunResult run_program(const std::string& program, const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env = {},
