@@ -4,7 +4,7 @@
 set(SELVARO_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
     "Reference data (NMEA captures, UTM values) read by the tests at run time")
 
-# selvaro_add_gtest(NAME [BLACKBOX] SOURCES ... LIBS ...)
+# selvaro_add_gtest(NAME [BLACKBOX] SOURCES ... LIBS ... [SHARDS n])
 # One test executable, registered as one CTest test. Tests always run under a
 # temporary SELVARO_ROOT (see testing/temp_root.h), never against the host.
 # BLACKBOX marks a test that only runs the programs (through testing/process.h)
@@ -12,21 +12,35 @@ set(SELVARO_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
 # `make test-device` runs it again against the device binaries under qemu-arm.
 # A cross build skips such tests, since the host's copy drives the device
 # programs.
+# SHARDS n registers it as n CTest tests (NAME/0 ...) that split its cases
+# (GoogleTest sharding), so that slow black-box cases run in parallel.
 function(selvaro_add_gtest name)
   if(NOT SELVARO_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "BLACKBOX" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "BLACKBOX" "SHARDS" "SOURCES;LIBS" ${ARGN})
   if(T_BLACKBOX AND CMAKE_CROSSCOMPILING)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} selvaro_testing GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  set(tests ${name})
+  if(T_SHARDS)
+    math(EXPR last "${T_SHARDS} - 1")
+    set(tests "")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/${i} COMMAND ${name})
+      set_tests_properties(${name}/${i} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+      list(APPEND tests ${name}/${i})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${tests} PROPERTIES TIMEOUT 600)
   if(T_BLACKBOX)
-    set_tests_properties(${name} PROPERTIES LABELS blackbox)
+    set_tests_properties(${tests} PROPERTIES LABELS blackbox)
   endif()
 endfunction()
 
