@@ -1,0 +1,242 @@
+#include "track.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "temp_root.h"
+
+namespace {
+
+// A fix line at latitude/longitude given as NMEA texts.
+std::string line(const char* lat, const char* ns, const char* lon, const char* ew,
+                 const char* altitude = "1234.5") {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "134507.000,%s,%s,%s,%s,1,07,1.2,%s,M,48.0,M,A,1.0,2.0,150607,\n",
+                lat, ns, lon, ew, altitude);
+  return buf;
+}
+
+FixRecord fix_of(const std::string& text) {
+  FixRecord fix{};
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  read_fix_line(f, fix);
+  std::fclose(f);
+  return fix;
+}
+
+struct ListDeleter {
+  void operator()(TrackList* l) const { track_list_destroy(l); }
+};
+using ListPtr = std::unique_ptr<TrackList, ListDeleter>;
+ListPtr new_list() { return ListPtr(track_list_create()); }
+
+// Degrees as a ddmm.mmmm / dddmm.mmmm text.
+std::string nmea(double deg, bool lon) {
+  char buf[32];
+  int d = static_cast<int>(deg);
+  std::snprintf(buf, sizeof buf, lon ? "%03d%07.4f" : "%02d%07.4f", d, (deg - d) * 60);
+  return buf;
+}
+
+void add(TrackList* list, double lat, double lon) {
+  std::string la = nmea(lat, false);
+  std::string lo = nmea(lon, true);
+  track_list_add_fix(list, fix_of(line(la.c_str(), "N", lo.c_str(), "E")));
+}
+
+struct Pixel {
+  int x, y;
+  bool inside;
+};
+Pixel place(const MapFrame& frame, double lat, double lon) {
+  TrackPoint p{lon, lat, 0, nullptr};
+  Pixel px;
+  px.inside = map_position(frame, p, &px.x, &px.y);
+  return px;
+}
+
+}  // namespace
+
+TEST(TrackList, AppendsInOrderWithBoundsAndMargin) {
+  ListPtr list = new_list();
+  EXPECT_EQ(list->head, nullptr);
+  EXPECT_EQ(list->tail_link, &list->head);
+  EXPECT_EQ(list->has_points, 0);
+
+  track_list_add_fix(list.get(), fix_of(line("4530.0000", "N", "00730.0000", "E", "500")));
+  ASSERT_NE(list->head, nullptr);
+  EXPECT_EQ(list->tail_link, &list->head->next);
+  EXPECT_DOUBLE_EQ(list->head->lat, 45.5);
+  EXPECT_DOUBLE_EQ(list->head->lon, 7.5);
+  EXPECT_FLOAT_EQ(list->head->altitude, 500.0f);
+  EXPECT_DOUBLE_EQ(list->min_lon, 7.5 - 0.0001);
+  EXPECT_DOUBLE_EQ(list->max_lat, 45.5 + 0.0001);
+
+  // South and west, an empty altitude: a point of altitude 0.
+  track_list_add_fix(list.get(), fix_of(line("3355.0000", "S", "00730.0300", "W", "")));
+  TrackPoint* second = list->head->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(second->lat, -33.916667, 1e-6);
+  EXPECT_NEAR(second->lon, -7.5005, 1e-6);
+  EXPECT_EQ(second->altitude, 0.0f);
+  EXPECT_DOUBLE_EQ(list->min_lon, second->lon);
+  EXPECT_DOUBLE_EQ(list->min_lat, second->lat);
+  // Sides no later point passed keep the first point's margin.
+  EXPECT_DOUBLE_EQ(list->max_lon, 7.5 + 0.0001);
+  EXPECT_DOUBLE_EQ(list->max_lat, 45.5 + 0.0001);
+}
+
+TEST(TrackList, ManyPointsKeepTheirOrder) {
+  ListPtr list = new_list();
+  const int n = 20000;  // several storage blocks
+  for (int i = 0; i < n; ++i) {
+    char alt[16];
+    std::snprintf(alt, sizeof alt, "%d", i);
+    track_list_add_fix(list.get(), fix_of(line("4530.0000", "N", "00730.0000", "E", alt)));
+  }
+  EXPECT_EQ(track_list_count(list.get()), n);
+  int i = 0;
+  const TrackPoint* last = nullptr;
+  for (const TrackPoint* p = list->head; p != nullptr; p = p->next, ++i) {
+    ASSERT_EQ(p->altitude, static_cast<float>(i));
+    last = p;
+  }
+  EXPECT_EQ(list->tail_link, &last->next);
+}
+
+TEST(TrackList, LoadSkipsLinesWithoutAPosition) {
+  TempRoot root;
+  const char* file = "/mnt/sdcard/selvaro/tracks/current.svt";
+  root.mkdirs("/mnt/sdcard/selvaro/tracks");
+  struct Case {
+    std::string content;
+    long points;
+  };
+  const Case cases[] = {
+      {line("", "N", "00730.0000", "E") + line("", "", "", "", ""), 0},
+      {",,,,,,,,,,,,,,,,\n\n", 0},  // the daemon's empty batch lines
+      {line("4530.0000", "X", "00730.0000", "E") + line("4530.0000", "n", "00730.0000", "E"), 0},
+      {line("4530.0000", "N", "00730.0000", "e"), 0},
+      {line("4530.0000", "N", "00730.0000", "E") + line("", "N", "", "E") +
+           line("4531.0000", "N", "00731.0000", "E") + "4532.0000,N,0073",  // cut last line
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    root.write_file(file, c.content);
+    ListPtr list = new_list();
+    track_list_load(list.get(), root.path(file).c_str());
+    EXPECT_EQ(track_list_count(list.get()), c.points);
+    EXPECT_EQ(list->has_points, c.points > 0 ? 1 : 0);
+  }
+}
+
+TEST(TrackList, MissingFileLeavesTheListAsItWas) {
+  TempRoot root;
+  ListPtr list = new_list();
+  add(list.get(), 45.5, 7.5);
+  track_list_load(list.get(), root.path("/mnt/sdcard/selvaro/tracks/none.svt").c_str());
+  EXPECT_EQ(track_list_count(list.get()), 1);
+  ListPtr empty = new_list();
+  track_list_load(empty.get(), root.path("/mnt/sdcard/selvaro/tracks/none.svt").c_str());
+  EXPECT_EQ(empty->head, nullptr);
+  EXPECT_EQ(empty->has_points, 0);
+}
+
+TEST(MapFrame, OnePoint) {
+  ListPtr ref = new_list();
+  ListPtr cur = new_list();
+  add(cur.get(), 45.5, 7.5);
+  MapFrame f = compute_map_frame(ref.get(), cur.get());
+  EXPECT_TRUE(f.has_bounds);
+  EXPECT_NEAR(f.lon_span, 0.0202 * 278 / 125, 1e-12);  // about 0.044925
+  EXPECT_NEAR(f.lat_span, 0.0202, 1e-12);
+  Pixel p = place(f, 45.5, 7.5);
+  EXPECT_EQ(p.x, 62);
+  EXPECT_EQ(p.y, 126);
+  EXPECT_TRUE(p.inside);
+  // The same point as the reference track gives the same frame.
+  MapFrame g = compute_map_frame(cur.get(), ref.get());
+  EXPECT_EQ(g.origin_lon, f.origin_lon);
+  EXPECT_EQ(g.lat_span, f.lat_span);
+}
+
+TEST(MapFrame, TwoPointsLongitudeDecides) {
+  ListPtr ref = new_list();
+  ListPtr cur = new_list();
+  add(cur.get(), 45.5, 7.5);
+  add(cur.get(), 45.5, 7.6);
+  MapFrame f = compute_map_frame(ref.get(), cur.get());
+  EXPECT_NEAR(f.lon_span, 0.1201, 1e-9);
+  EXPECT_NEAR(f.lat_span, 0.1201 * 125 / 278, 1e-12);  // about 0.0540
+  EXPECT_NEAR(f.origin_lon, 7.4899, 1e-9);
+  Pixel a = place(f, 45.5, 7.5);
+  Pixel b = place(f, 45.5, 7.6);
+  EXPECT_EQ(a.x, 23);
+  EXPECT_EQ(b.x, 254);
+  EXPECT_EQ(a.y, 165);
+  EXPECT_EQ(b.y, 165);
+}
+
+TEST(MapFrame, CoversAReferenceEastOfTheCurrentTrack) {
+  ListPtr ref = new_list();
+  ListPtr cur = new_list();
+  add(ref.get(), 45.5, 8.0);
+  add(ref.get(), 45.6, 8.2);
+  add(cur.get(), 45.4, 7.5);
+  add(cur.get(), 45.5, 7.7);
+  MapFrame f = compute_map_frame(ref.get(), cur.get());
+  EXPECT_NEAR(f.origin_lon, 7.5 - 0.0001 - 0.01, 1e-9);   // current's smallest
+  EXPECT_NEAR(f.origin_lon + f.lon_span, 8.2 + 0.01, 1e-9);  // reference's largest
+  EXPECT_NEAR(f.origin_lat, 45.4 - 0.0001 - 0.01, 1e-9);
+  for (const TrackList* l : {ref.get(), cur.get()}) {
+    for (const TrackPoint* p = l->head; p; p = p->next) {
+      int x, y;
+      EXPECT_TRUE(map_position(f, *p, &x, &y)) << p->lon << " " << p->lat;
+    }
+  }
+}
+
+TEST(MapFrame, BothEmpty) {
+  ListPtr ref = new_list();
+  ListPtr cur = new_list();
+  MapFrame f = compute_map_frame(ref.get(), cur.get());
+  EXPECT_FALSE(f.has_bounds);
+  EXPECT_EQ(f.lon_span, 0.1);
+  EXPECT_EQ(f.lat_span, 0.1);
+  MapFrame g = compute_map_frame(nullptr, nullptr);  // lists that could not be made
+  EXPECT_FALSE(g.has_bounds);
+}
+
+TEST(MapFrame, DrawableArea) {
+  MapFrame f{7.0, 45.0, 0.278, 0.125, true};  // 1000 pixels per degree
+  struct Case {
+    double lat, lon;
+    int x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      // Half-pixel offsets keep the truncation clear of rounding.
+      {45.0005, 7.0005, 0, 188, true},
+      {45.0, 7.2785, 278, 189, true},     // x W - 42
+      {45.0, 7.2795, 279, 189, false},
+      {45.1285, 7.0005, 0, 60, true},     // y 60
+      {45.1295, 7.0005, 0, 59, false},
+      {44.9985, 7.0005, 0, 190, true},    // y H - 50
+      {44.9975, 7.0005, 0, 191, false},
+      {45.0005, 6.9995, 0, 188, true},    // -0.5 truncates toward zero
+      {45.0005, 6.9985, -1, 188, false},
+      {45.0005, 1e300, 1000000000, 188, false},  // far off: defined, clamped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
+    Pixel p = place(f, c.lat, c.lon);
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+    EXPECT_EQ(p.inside, c.inside);
+  }
+}
