@@ -107,6 +107,9 @@ void track_list_load(TrackList* list, const char* path) {
   if (list == nullptr) return;
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) return;
+  // Tracks run to megabytes: fewer, larger reads from the card.
+  char buffer[16384];
+  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   FixRecord fix;
   while (read_fix_line(f, fix) != -1) track_list_add_fix(list, fix);
   std::fclose(f);
