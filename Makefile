@@ -69,7 +69,7 @@ device: deps-device
 test-device: device
 	$(MAKE) build PRESET=default
 	cmake --build --preset device -j $(JOBS)
-	SELVARO_BIN_DIR=$(CURDIR)/build-arm/bin SELVARO_EXEC_WRAPPER=qemu-arm \
+	SELVARO_BIN_DIR=$(CURDIR)/build-arm/bin SELVARO_EXEC_WRAPPER="qemu-arm -cpu arm926" \
 	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 

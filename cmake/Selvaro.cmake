@@ -42,6 +42,12 @@ function(selvaro_add_gtest name)
   if(T_BLACKBOX)
     set_tests_properties(${tests} PROPERTIES LABELS blackbox)
   endif()
+  # A test program of a cross build runs under the emulator, and so must the
+  # programs it starts: a program cannot exec another ARM program by itself.
+  if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wrapper)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "SELVARO_EXEC_WRAPPER=${wrapper}")
+  endif()
 endfunction()
 
 # selvaro_add_bench(NAME SOURCES ... LIBS ...)
