@@ -46,7 +46,9 @@ function(selvaro_add_gtest name)
   # programs it starts: a program cannot exec another ARM program by itself.
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wrapper)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "SELVARO_EXEC_WRAPPER=${wrapper}")
+    foreach(test ${tests})
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "SELVARO_EXEC_WRAPPER=${wrapper}")
+    endforeach()
   endif()
 endfunction()
 
