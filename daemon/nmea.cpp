@@ -50,7 +50,7 @@ void take_fields(FixRecord& record, const char* line, const FixField (&fields)[N
 bool read_feed_line(char (&buffer)[kFeedLineSize], std::FILE* feed) {
   // fgets terminates the text, so the buffer needs no clearing beforehand:
   // nothing reads past the first NUL.
-  if (fgets_unlocked(buffer, kFeedLineMax + 1, feed) == nullptr) {
+  if (std::fgets(buffer, kFeedLineMax + 1, feed) == nullptr) {
     buffer[0] = '\0';
     return false;
   }

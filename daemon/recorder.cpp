@@ -75,7 +75,8 @@ void daemon_record_fix(DaemonState& state) {
     ++batch.count;
     return;
   }
-  std::snprintf(state.batch_minute, sizeof state.batch_minute, "%s", fix.utc_time);
+  static_assert(sizeof state.batch_minute >= sizeof fix.utc_time, "batch minute holds a time");
+  std::memcpy(state.batch_minute, fix.utc_time, sizeof fix.utc_time);
   if (recording_on()) append_track_batch(batch.slots, batch.count);
   batch.count = 0;
 }

@@ -53,11 +53,21 @@ void take_field(char* slot, const char*& cursor, int limit) {
 }
 
 int fix_line_text(const FixRecord& r, char* buf, std::size_t size) {
-  return std::snprintf(buf, size, "%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n",
-                       r.utc_time, r.latitude, r.lat_hemisphere, r.longitude,
-                       r.lon_hemisphere, r.fix_quality, r.satellites_used, r.hdop,
-                       r.altitude, r.altitude_unit, r.geoid_separation, r.geoid_unit,
-                       r.status, r.speed_knots, r.course, r.date, r.magnetic_variation);
+  // The text of "%s,%s,...,%s\n" without the format interpreter: this runs
+  // every daemon turn on a slow, battery-powered CPU. Returns the line's
+  // length and writes what fits, terminated, as snprintf would.
+  std::size_t n = 0;
+  auto put = [&](char c) {
+    if (n + 1 < size) buf[n] = c;
+    ++n;
+  };
+  for (int i = 0; i < kFixFieldCount; ++i) {
+    const char* field = r.*kFixFields[i];
+    for (int k = 0; k < kFieldSize - 1 && field[k] != '\0'; ++k) put(field[k]);
+    put(i + 1 < kFixFieldCount ? ',' : '\n');
+  }
+  if (size > 0) buf[n < size ? n : size - 1] = '\0';
+  return static_cast<int>(n);
 }
 
 int format_fix_line(std::FILE* stream, const FixRecord& record) {
