@@ -7,12 +7,15 @@ DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-
 # ... and, only for `make device` and `make test-device`, the ARM cross
 # compiler, qemu-user to run ARM programs here, and GoogleTest's sources.
 DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest
+# ... and, only for `make bench-daemon`, gpsdecode to compare the NMEA parser
+# with and valgrind to count the instructions of one daemon turn.
+DEPS_BENCH_DAEMON := gpsd-clients valgrind
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test run bench clean asan device test-device
+.PHONY: all deps deps-device configure build test run bench bench-daemon clean asan device test-device
 
 all: build
 
@@ -51,6 +54,11 @@ asan:
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do echo "== $$b"; $$b; done
+
+# The daemon's parser beside gpsdecode, and the instructions of one turn.
+bench-daemon: build
+	$(call install_missing,$(DEPS_BENCH_DAEMON))
+	tools/bench-daemon.sh $(BUILD_DIR)
 
 # For now: the GPS daemon on a demo device root, fed from a sample NMEA file.
 run: build
