@@ -89,6 +89,11 @@ TEST(FixLine, FormatTable) {
   for (FixField f : kFixFields) std::snprintf(full.*f, kFieldSize, "%s", "1234567890123456789");
   EXPECT_EQ(fix_line_text(full, buf, sizeof buf), kFixLineMax + 1);
   EXPECT_EQ(kFixLineMax, 339);
+
+  // A buffer too small gets what fits, terminated; the length is the line's.
+  char small[8];
+  EXPECT_EQ(fix_line_text(r, small, sizeof small), 85);
+  EXPECT_STREQ(small, "134507.");
 }
 
 TEST(FixLine, RoundTripsThroughAStream) {
