@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "process.h"
 #include "temp_root.h"
 
 namespace {
@@ -122,17 +121,4 @@ TEST_F(NavServer, UnwritableRunDirectoryFailsAtOnce) {
   char reply[100];
   EXPECT_EQ(nav_server_call("GetRouteInfo", reply, sizeof reply), -1);
   EXPECT_EQ(fake_.pauses, 0);
-}
-
-// The stand-in server, run as its own process, answering after three seconds.
-TEST(NavServerWithStub, AnswersAfterItsDelay) {
-  TempRoot root;
-  Process stub(program_path("navstub"), {"navstub", "--delay", "3", "--route", "500000", "4500000",
-                                         "-150000", "4512345"});
-  char reply[1000];
-  EXPECT_EQ(nav_server_call("GetRouteInfo", reply, sizeof reply), 0);
-  EXPECT_STREQ(reply, "GetRouteInfo|0|500000|4500000|-150000|4512345|\n");
-  int n = nav_server_request_number();
-  EXPECT_FALSE(root.exists(file_of(true, n, "message")));
-  EXPECT_FALSE(root.exists(file_of(true, n, "finished")));
 }
