@@ -72,7 +72,7 @@ int nav_server_call(const char* request, char* reply, std::size_t reply_size) {
 
   // The request ends with "|" and one zero byte, no newline.
   std::size_t len = std::strlen(request);
-  char message[1024];
+  char message[1002];
   if (len + 2 > sizeof message) return -1;
   std::memcpy(message, request, len);
   message[len] = '|';

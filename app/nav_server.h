@@ -16,7 +16,8 @@
 // message (newline kept, at most reply_size - 1 characters) into reply and
 // deletes that file. reply is all zero bytes first, so it is empty after a
 // failure. Returns 0 when a reply was read; -1 when there was none, or when
-// the request could not be written (then without waiting).
+// the request (at most 1000 characters) could not be written, then without
+// waiting.
 int nav_server_call(const char* request, char* reply, std::size_t reply_size);
 
 // The pause between two looks for the server's answer; sleep() unless a
