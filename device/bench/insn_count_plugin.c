@@ -1,0 +1,59 @@
+/* A qemu TCG plugin that counts the guest instructions a program executes
+ * and prints "insns: N" at its end (qemu-arm -plugin FILE -d plugin).
+ * Debian's qemu-user loads plugins but ships neither plugins nor the API
+ * header, so the few calls of the stable plugin API (version 1) used here
+ * are declared below. Built for the host by device/measure.sh. */
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+typedef uint64_t qemu_plugin_id_t;
+struct qemu_plugin_tb;
+struct qemu_info_t;
+typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb* tb);
+typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int vcpu_index, void* userdata);
+typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
+enum { QEMU_PLUGIN_CB_NO_REGS = 0 };
+
+void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
+size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
+void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb* tb, qemu_plugin_vcpu_udata_cb_t cb,
+                                          int flags, void* userdata);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
+void qemu_plugin_outs(const char* string);
+
+__attribute__((visibility("default"))) int qemu_plugin_version = 1;
+
+static uint64_t executed;
+
+/* Runs before each translated block; its size rides along as the user data.
+ * The programs measured are single-threaded, so a plain counter will do. */
+static void block_executed(unsigned int vcpu_index, void* insns) {
+  (void)vcpu_index;
+  executed += (uintptr_t)insns;
+}
+
+static void block_translated(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
+  (void)id;
+  qemu_plugin_register_vcpu_tb_exec_cb(tb, block_executed, QEMU_PLUGIN_CB_NO_REGS,
+                                       (void*)(uintptr_t)qemu_plugin_tb_n_insns(tb));
+}
+
+static void program_ended(qemu_plugin_id_t id, void* userdata) {
+  (void)id;
+  (void)userdata;
+  char line[64];
+  snprintf(line, sizeof line, "insns: %llu\n", (unsigned long long)executed);
+  qemu_plugin_outs(line);
+}
+
+__attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t id,
+                                                               const struct qemu_info_t* info,
+                                                               int argc, char** argv) {
+  (void)info;
+  (void)argc;
+  (void)argv;
+  qemu_plugin_register_vcpu_tb_trans_cb(id, block_translated);
+  qemu_plugin_register_atexit_cb(id, program_ended, NULL);
+  return 0;
+}
