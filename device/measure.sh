@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Measures the device build (build-arm) under qemu-arm on an emulated ARM926:
+# binary sizes, the memory each program holds once started, and the ARM
+# instructions of the device benchmarks. Usage: device/measure.sh [BUILD_DIR]
+#
+# Memory: the resident set of the guest, i.e. the pages of the program's own
+# address space (text, data, heap, stack) that are in memory, summed from
+# qemu's /proc/PID/smaps over the guest's 4 GiB window and sampled every
+# 50 ms; the peak is reported. qemu's own memory (translator, code cache) is
+# left out: the device does not have it. Instructions: counted by a small TCG
+# plugin; a benchmark runs once with 1 and once with 1+K repetitions, and the
+# difference divided by K is the cost of one repetition. Kernel work (the
+# system calls) is not counted. Times are qemu wall times on this machine,
+# which say little about the device's 200-400 MHz ARM9.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-arm}
+bin=$build/bin
+qemu=(qemu-arm -cpu arm926)
+work=$(mktemp -d "${TMPDIR:-/tmp}/selvaro-measure-XXXXXX")
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+plugin=$work/insn_count.so
+cc -O2 -shared -fPIC -o "$plugin" device/bench/insn_count_plugin.c
+
+# Instructions that PROGRAM ARGS... executes.
+insns() {
+  "${qemu[@]}" -plugin "$plugin" -d plugin -D "$work/insns.log" "$@" >/dev/null
+  sed -n 's/^insns: //p' "$work/insns.log"
+}
+
+# Instructions of one repetition: PROGRAM [ARGS...] gets a repeat count last.
+per_repetition() {
+  local k=$1
+  shift
+  local one many
+  one=$(insns "$@" 1)
+  many=$(insns "$@" $((k + 1)))
+  echo $(((many - one) / k))
+}
+
+# Wall time in ms of one repetition under qemu (K repetitions minus one).
+wall_ms() {
+  local k=$1
+  shift
+  local t0 t1 t2
+  t0=$(date +%s%N)
+  "${qemu[@]}" "$@" 1 >/dev/null
+  t1=$(date +%s%N)
+  "${qemu[@]}" "$@" $((k + 1)) >/dev/null
+  t2=$(date +%s%N)
+  echo $((((t2 - t1) - (t1 - t0)) / k / 1000000))
+}
+
+# Resident kB of the guest's address space of qemu process PID, and the
+# anonymous part of it (heap, stack, written data): the mappings inside the
+# 4 GiB window that starts at the guest base (the program's first page minus
+# its load address). The rest is program text read from the file, which this
+# machine's kernel maps up to 64 kB around each page fault: an upper bound.
+guest_rss_kb() {
+  local pid=$1 program=$2
+  local load base
+  load=$(readelf -lW "$program" | awk '$1 == "LOAD" { print $3; exit }')
+  base=$(awk -v p="$(realpath "$program")" '$6 == p { split($1, a, "-"); print a[1]; exit }' \
+    "/proc/$pid/maps")
+  [ -n "$base" ] || { echo 0 0; return; }
+  base=$((0x$base - (load & ~0xfff)))
+  awk -v lo="$base" -v hi=$((base + (1 << 32))) '
+    function hex(t,   i, n) {
+      n = 0
+      for (i = 1; i <= length(t); i++) n = n * 16 + index("0123456789abcdef", substr(t, i, 1)) - 1
+      return n
+    }
+    /^[0-9a-f]+-[0-9a-f]+ / { split($1, a, "-"); s = hex(a[1]); inside = s >= lo && s < hi }
+    /^Rss:/ && inside { kb += $2 }
+    /^Anonymous:/ && inside { anon += $2 }
+    END { print kb + 0, anon + 0 }' "/proc/$pid/smaps"
+}
+
+# Peak guest RSS (total and anonymous kB) of a program started in the
+# background (PID), sampled over SECONDS.
+peak_rss_kb() {
+  local pid=$1 program=$2 seconds=$3 peak=0 peak_anon=0 total anon i
+  for ((i = 0; i < seconds * 20; i++)); do
+    [ -d "/proc/$pid" ] || break
+    read -r total anon < <(guest_rss_kb "$pid" "$program" 2>/dev/null || echo 0 0)
+    ((total > peak)) && peak=$total
+    ((anon > peak_anon)) && peak_anon=$anon
+    sleep 0.05
+  done
+  printf '%6d kB, of which %6d kB heap, stack and data' "$peak" "$peak_anon"
+}
+
+echo "== Binary sizes (static, stripped)"
+for p in selvaro selvarod askbox; do
+  [ -f "$bin/$p" ] && printf '%-10s %8d bytes\n' "$p" "$(stat -c %s "$bin/$p")"
+done
+
+echo "== Resident memory under qemu-arm (guest pages, peak over the first seconds)"
+if [ -f "$bin/selvarod" ]; then
+  root=$work/daemon-root
+  mkdir -p "$root/var/run" "$root/etc" "$root/mnt/sdcard/selvaro"
+  : > "$root/mnt/sdcard/selvaro/recording"
+  mkfifo "$root/var/run/gpsfeed"
+  SELVARO_ROOT=$root "${qemu[@]}" -0 selvarod "$bin/selvarod" >/dev/null &
+  pid=$!
+  # One fix, so that the daemon has published and recorded once.
+  printf '%s\r\n' \
+    '$GPRMC,134507.000,A,4530.1234,N,00730.5000,E,12.0,045.5,150607,2.5,E*5E' \
+    '$GPGGA,134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,,*65' \
+    > "$root/var/run/gpsfeed"
+  echo "selvarod  $(peak_rss_kb $pid "$bin/selvarod" 2) (one fix published)"
+  kill $pid
+  wait $pid 2>/dev/null || true
+fi
+
+echo "== ARM instructions per repetition (qemu wall time per repetition)"
+bench=$build/device-bench
+if [ -x "$bench/daemon_turn_bench" ]; then
+  printf 'daemon turn (read pair, publish, batch)    %10d insns  %6d ms\n' \
+    "$(per_repetition 100 "$bench/daemon_turn_bench")" "$(wall_ms 100 "$bench/daemon_turn_bench")"
+fi
+if [ -x "$bench/track_load_bench" ]; then
+  for points in 30000 100000; do
+    printf 'load a %6d-point track                   %10d insns  %6d ms\n' "$points" \
+      "$(per_repetition 1 "$bench/track_load_bench" $points)" \
+      "$(wall_ms 1 "$bench/track_load_bench" $points)"
+  done
+fi
