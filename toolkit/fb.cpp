@@ -1,0 +1,209 @@
+#include "fb.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "fb_device.h"
+#include "fb_internal.h"
+#include "fb_layout.h"
+
+int screen_width = 320;
+int screen_height = 240;
+int fb_orientation = 1;
+
+namespace {
+
+FbDevice g_fb;
+
+inline uint16_t* pixel_at(int x, int y) {
+  return reinterpret_cast<uint16_t*>(g_fb.base) +
+         fb_pixel_index(fb_orientation, g_fb.xres, x, y);
+}
+
+// Distance in pixels between logical neighbours along x and along y.
+inline long step_x() { return fb_orientation == 0 ? g_fb.xres : 1; }
+inline long step_y() { return fb_orientation == 0 ? -1 : g_fb.xres; }
+
+inline void order(int& a, int& b) {
+  if (a > b) {
+    int t = a;
+    a = b;
+    b = t;
+  }
+}
+
+// n pixels from p on, step pixels apart.
+inline void run(uint16_t* p, long n, long step, int colour) {
+  const uint16_t v = fb_to_le16(static_cast<uint16_t>(colour));
+  for (long i = 0; i < n; ++i, p += step) *p = v;
+}
+
+}  // namespace
+
+void fb_open() {
+  fb_device_close(g_fb);
+  g_fb = fb_device_open();
+  if (g_fb.fd < 0) return;
+  fb_orientation = fb_orientation_of(g_fb.xres, g_fb.yres);
+  screen_width = fb_orientation != 0 ? g_fb.xres : g_fb.yres;
+  screen_height = fb_orientation != 0 ? g_fb.yres : g_fb.xres;
+}
+
+void fb_clear(int colour) {
+  if (!g_fb.base) return;
+  const uint16_t v = static_cast<uint16_t>(colour);
+  if ((v >> 8) == (v & 0xff)) {
+    std::memset(g_fb.base, v & 0xff, g_fb.size);
+  } else {
+    run(reinterpret_cast<uint16_t*>(g_fb.base), static_cast<long>(g_fb.size / 2), 1, colour);
+  }
+}
+
+void fb_flush() { fb_device_sync(g_fb); }
+
+// Pixels outside the logical screen are dropped: long titles and masks reach
+// past the edges, and nothing may land outside the mapping.
+void put_pixel(int x, int y, int colour) {
+  if (!g_fb.base || x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+  *pixel_at(x, y) = fb_to_le16(static_cast<uint16_t>(colour));
+}
+
+void draw_hline(int x0, int x1, int y, int colour) {
+  order(x0, x1);
+  if (!g_fb.base || y < 0 || y >= screen_height || x1 < 0 || x0 >= screen_width) return;
+  if (x0 < 0) x0 = 0;
+  if (x1 >= screen_width) x1 = screen_width - 1;
+  run(pixel_at(x0, y), x1 - x0 + 1, step_x(), colour);
+}
+
+void draw_vline(int x, int y0, int y1, int colour) {
+  order(y0, y1);
+  if (!g_fb.base || x < 0 || x >= screen_width || y1 < 0 || y0 >= screen_height) return;
+  if (y0 < 0) y0 = 0;
+  if (y1 >= screen_height) y1 = screen_height - 1;
+  run(pixel_at(x, y0), y1 - y0 + 1, step_y(), colour);
+}
+
+// Truncating rasteriser: the minor coordinate is start + d_minor * step /
+// d_major, the quotient truncated toward zero, so a line and its reverse
+// plot the same pixels. Only the steps that can reach the screen are walked.
+void draw_line(int x0, int y0, int x1, int y1, int colour) {
+  if (x0 == x1) {
+    draw_vline(x0, y0, y1, colour);
+    return;
+  }
+  if (y0 == y1) {
+    draw_hline(x0, x1, y0, colour);
+    return;
+  }
+  int64_t dx = static_cast<int64_t>(x1) - x0;
+  int64_t dy = static_cast<int64_t>(y1) - y0;
+  if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
+    if (x0 > x1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+      dx = -dx;
+      dy = -dy;
+    }
+    int64_t from = x0 < 0 ? 0 : x0;
+    int64_t to = x1 >= screen_width ? screen_width - 1 : x1;
+    for (int64_t x = from; x <= to; ++x) {
+      put_pixel(static_cast<int>(x), static_cast<int>(y0 + dy * (x - x0) / dx), colour);
+    }
+  } else {
+    if (y0 > y1) {
+      std::swap(x0, x1);
+      std::swap(y0, y1);
+      dx = -dx;
+      dy = -dy;
+    }
+    int64_t from = y0 < 0 ? 0 : y0;
+    int64_t to = y1 >= screen_height ? screen_height - 1 : y1;
+    for (int64_t y = from; y <= to; ++y) {
+      put_pixel(static_cast<int>(x0 + dx * (y - y0) / dy), static_cast<int>(y), colour);
+    }
+  }
+}
+
+void draw_rect(int x0, int y0, int x1, int y1, int colour) {
+  order(x0, x1);
+  order(y0, y1);
+  draw_hline(x0, x1, y0, colour);
+  draw_hline(x0, x1, y1, colour);
+  draw_vline(x0, y0, y1, colour);
+  draw_vline(x1, y0, y1, colour);
+}
+
+void fill_rect(int x0, int y0, int x1, int y1, int colour) {
+  order(x0, x1);
+  order(y0, y1);
+  if (y0 < 0) y0 = 0;
+  if (y1 >= screen_height) y1 = screen_height - 1;
+  for (int y = y0; y <= y1; ++y) draw_hline(x0, x1, y, colour);
+}
+
+// Three pixels cut from each end of the outer rows, one from each end of the
+// two rows next to them.
+void fill_round_rect(int x0, int y0, int x1, int y1, int colour) {
+  order(x0, x1);
+  order(y0, y1);
+  const int64_t xa = x0, xb = x1, ya = y0, yb = y1;
+  auto row = [colour](int64_t from, int64_t to, int64_t y) {
+    if (y < 0 || y >= screen_height) return;
+    if (from > to) std::swap(from, to);
+    if (to < 0 || from >= screen_width) return;
+    if (from < 0) from = 0;
+    if (to >= screen_width) to = screen_width - 1;
+    draw_hline(static_cast<int>(from), static_cast<int>(to), static_cast<int>(y),
+               colour);
+  };
+  row(xa + 3, xb - 3, ya);
+  row(xa + 1, xb - 1, ya + 1);
+  row(xa + 1, xb - 1, ya + 2);
+  row(xa + 1, xb - 1, yb - 2);
+  row(xa + 1, xb - 1, yb - 1);
+  row(xa + 3, xb - 3, yb);
+  for (int64_t y = ya + 3 < 0 ? 0 : ya + 3; y <= yb - 3 && y < screen_height; ++y) {
+    row(xa, xb, y);
+  }
+}
+
+void fill_circle(int cx, int cy, int r, int colour) {
+  // Columns left of the screen or right of it are skipped, not walked.
+  const int64_t first = cx >= screen_width ? int64_t{cx} - (screen_width - 1) : (cx < 0 ? -int64_t{cx} : 0);
+  for (int64_t i = first; i <= r; ++i) {
+    const int64_t left = cx - i, right = cx + i;
+    if (left < 0 && right >= screen_width) break;  // both columns off screen from here on
+    const int64_t rr = static_cast<int64_t>(r) * r - i * i;
+    const int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(rr)));
+    const int64_t top = cy - h, bottom = cy + h;
+    if (bottom < 0 || top >= screen_height) continue;
+    const int t = static_cast<int>(top < 0 ? 0 : top);
+    const int b = static_cast<int>(bottom >= screen_height ? screen_height - 1 : bottom);
+    if (left >= 0 && left < screen_width) draw_vline(static_cast<int>(left), t, b, colour);
+    if (i != 0 && right >= 0 && right < screen_width) {
+      draw_vline(static_cast<int>(right), t, b, colour);
+    }
+  }
+}
+
+void fb_draw_mask(const unsigned char* const* rows, int w, int h, int x, int y, int colour) {
+  if (!g_fb.base) return;
+  // Clip the cell once; inside it every pixel is on screen.
+  const int k0 = x < 0 ? -x : 0, r0 = y < 0 ? -y : 0;
+  const int k1 = x + w > screen_width ? screen_width - x : w;
+  const int r1 = y + h > screen_height ? screen_height - y : h;
+  if (k0 >= k1 || r0 >= r1) return;
+  const uint16_t v = fb_to_le16(static_cast<uint16_t>(colour));
+  const long sx = step_x(), sy = step_y();
+  uint16_t* line = pixel_at(x + k0, y + r0);
+  for (int r = r0; r < r1; ++r, line += sy) {
+    const unsigned char* src = rows[r];
+    uint16_t* p = line;
+    for (int k = k0; k < k1; ++k, p += sx) {
+      if (src[k]) *p = v;
+    }
+  }
+}

@@ -1,0 +1,239 @@
+#include "fb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen.h"
+#include "temp_root.h"
+
+namespace {
+
+// A framebuffer stand-in of the given panel size, opened.
+struct Panel {
+  TempRoot root;
+  int xres, yres;
+
+  Panel(int x = 320, int y = 240) : xres(x), yres(y) {
+    root.write_file("/dev/fb", std::string(static_cast<std::size_t>(x) * y * 2, '\0'));
+    root.write_file("/dev/fb.geometry", std::to_string(x) + " " + std::to_string(y) + "\n");
+    fb_open();
+  }
+  std::string bytes() const { return root.read_file("/dev/fb"); }
+  // Panel pixel at byte offset o.
+  int at(std::size_t o) const {
+    std::string b = bytes();
+    return static_cast<unsigned char>(b[o]) | static_cast<unsigned char>(b[o + 1]) << 8;
+  }
+  ScreenCapture screen() const { return read_screen(root); }
+};
+
+// Logical pixels set to non-zero, as "x,y" strings in row order.
+std::vector<std::string> lit(const ScreenCapture& s) {
+  std::vector<std::string> out;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (s.at(x, y)) out.push_back(std::to_string(x) + "," + std::to_string(y));
+  return out;
+}
+
+std::size_t count_lit(const ScreenCapture& s) { return lit(s).size(); }
+
+TEST(Fb, PixelOffsetsOnEachPanel) {
+  struct Case {
+    int xres, yres, x, y;
+    std::size_t offset;  // byte offset of the low byte
+  } cases[] = {
+      {320, 240, 0, 0, 0},
+      {320, 240, 5, 2, (2 * 320 + 5) * 2},
+      {320, 240, 319, 239, (239 * 320 + 319) * 2},
+      {240, 320, 0, 0, 478},                  // panel row 0, column 239
+      {240, 320, 319, 239, 319 * 240 * 2},    // panel row 319, column 0
+      {240, 320, 10, 20, (10 * 240 + 219) * 2},
+      {400, 300, 399, 299, (299 * 400 + 399) * 2},  // other size: like landscape
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xres) + "x" + std::to_string(c.yres) + " at " +
+                 std::to_string(c.x) + "," + std::to_string(c.y));
+    Panel p(c.xres, c.yres);
+    put_pixel(c.x, c.y, 0x1234);
+    EXPECT_EQ(p.at(c.offset), 0x1234);
+    std::string b = p.bytes();
+    EXPECT_EQ(b[c.offset], 0x34);  // low byte first
+    EXPECT_EQ(std::string(b.size(), '\0').compare(0, c.offset, b, 0, c.offset), 0);
+  }
+}
+
+TEST(Fb, LogicalSizeAndOrientation) {
+  struct Case {
+    int xres, yres, orientation, width, height;
+  } cases[] = {{320, 240, 1, 320, 240}, {240, 320, 0, 320, 240}, {400, 300, -1, 400, 300}};
+  for (const Case& c : cases) {
+    Panel p(c.xres, c.yres);
+    EXPECT_EQ(fb_orientation, c.orientation);
+    EXPECT_EQ(screen_width, c.width);
+    EXPECT_EQ(screen_height, c.height);
+  }
+}
+
+TEST(Fb, MissingGeometryMeansLandscapeAndShortFileIsGrown) {
+  TempRoot root;
+  root.write_file("/dev/fb", "");
+  fb_open();
+  EXPECT_EQ(fb_orientation, 1);
+  put_pixel(319, 239, 0xffff);
+  EXPECT_EQ(root.read_file("/dev/fb").size(), 320u * 240 * 2);
+  EXPECT_EQ(screen_pixel(root, 319, 239), 0xffff);
+}
+
+TEST(Fb, ClearFillsThePanelOnBothOrientations) {
+  for (auto [x, y] : {std::pair{320, 240}, std::pair{240, 320}}) {
+    Panel p(x, y);
+    fb_clear(0x7bef);
+    std::string b = p.bytes();
+    for (std::size_t i = 0; i < b.size(); i += 2) {
+      ASSERT_EQ(static_cast<unsigned char>(b[i]), 0xef) << i;
+      ASSERT_EQ(static_cast<unsigned char>(b[i + 1]), 0x7b) << i;
+    }
+    fb_clear(-1);  // the same low 16 bits as white
+    EXPECT_EQ(p.at(b.size() - 2), 0xffff);
+  }
+}
+
+TEST(Fb, NothingLandsOutsideTheScreen) {
+  for (auto [xres, yres] : {std::pair{320, 240}, std::pair{240, 320}}) {
+    Panel p(xres, yres);
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {320, 0}, {0, 240}, {-5000, 100000}}) {
+      put_pixel(x, y, 0xffff);
+    }
+    draw_hline(-10, -1, 5, 0xffff);
+    draw_vline(400, -20, 300, 0xffff);
+    EXPECT_EQ(count_lit(p.screen()), 0u);
+    // Partly visible shapes draw exactly their visible part.
+    draw_hline(-10, 2, 0, 0xffff);
+    draw_vline(319, 237, 1000, 0xffff);
+    fill_rect(-2000000000, 238, 2000000000, 2000000000, 0xffff);
+    EXPECT_EQ(count_lit(p.screen()), 3u + 3 + 2 * 320 - 2);
+
+    fb_clear(0);
+    draw_line(-100, -100, 400, 400, 0xffff);  // only (y, y) for the 240 rows
+    ScreenCapture s = p.screen();
+    EXPECT_EQ(count_lit(s), 240u);
+    EXPECT_EQ(s.at(239, 239), 0xffff);
+
+    fb_clear(0);
+    fill_round_rect(-5, -5, 3, 3, 0xffff);  // rows 0-3 keep 4, 3, 3, 1 pixels
+    EXPECT_EQ(lit(p.screen()), (std::vector<std::string>{"0,0", "1,0", "2,0", "3,0", "0,1", "1,1",
+                                                         "2,1", "0,2", "1,2", "2,2", "0,3"}));
+
+    // A huge disc whose edge passes the origin: all but column 0 below row 0.
+    fb_clear(0);
+    fill_circle(2000000000, 0, 2000000000, 0xffff);
+    EXPECT_EQ(count_lit(p.screen()), 320u * 240 - 239);
+  }
+}
+
+TEST(Fb, DrawingWithoutAFramebufferDoesNothing) {
+  TempRoot root;
+  testing::internal::CaptureStdout();
+  fb_open();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unable to open fb\n");
+  fb_clear(0xffff);
+  put_pixel(0, 0, 0xffff);
+  fill_rect(0, 0, 319, 239, 0xffff);
+  fill_circle(100, 100, 50, 0xffff);
+  draw_line(0, 0, 319, 239, 0xffff);
+  fb_flush();
+  EXPECT_FALSE(root.exists("/dev/fb"));
+}
+
+TEST(Fb, LinesTruncateTowardTheStartPoint) {
+  struct Case {
+    int x0, y0, x1, y1;
+    std::vector<std::string> pixels;  // in row order
+  } cases[] = {
+      {0, 0, 10, 3, {"0,0", "1,0", "2,0", "3,0", "4,1", "5,1", "6,1", "7,2", "8,2", "9,2", "10,3"}},
+      {10, 3, 0, 0, {"0,0", "1,0", "2,0", "3,0", "4,1", "5,1", "6,1", "7,2", "8,2", "9,2", "10,3"}},
+      // Negative slope: the quotient truncates toward zero, not down.
+      {0, 5, 10, 2, {"10,2", "7,3", "8,3", "9,3", "4,4", "5,4", "6,4", "0,5", "1,5", "2,5", "3,5"}},
+      // Exactly diagonal is y-major.
+      {0, 10, 10, 0, {"10,0", "9,1", "8,2", "7,3", "6,4", "5,5", "4,6", "3,7", "2,8", "1,9", "0,10"}},
+      {3, 1, 4, 6, {"3,1", "3,2", "3,3", "3,4", "3,5", "4,6"}},
+      {7, 7, 7, 7, {"7,7"}},
+      {2, 4, 2, 2, {"2,2", "2,3", "2,4"}},
+      {5, 1, 3, 1, {"3,1", "4,1", "5,1"}},
+  };
+  Panel p;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " +
+                 std::to_string(c.x1) + "," + std::to_string(c.y1));
+    fb_clear(0);
+    draw_line(c.x0, c.y0, c.x1, c.y1, 0xffff);
+    EXPECT_EQ(lit(p.screen()), c.pixels);
+  }
+}
+
+TEST(Fb, Discs) {
+  Panel p;
+  fill_circle(50, 60, 0, 0xffff);
+  EXPECT_EQ(lit(p.screen()), std::vector<std::string>{"50,60"});
+
+  fb_clear(0);
+  fill_circle(50, 60, 2, 0xffff);
+  ScreenCapture s = p.screen();
+  const int half[] = {0, 1, 2, 1, 0};  // columns 48..52
+  for (int i = 0; i < 5; ++i) {
+    for (int y = 55; y <= 65; ++y) {
+      EXPECT_EQ(s.at(48 + i, y) != 0, y >= 60 - half[i] && y <= 60 + half[i])
+          << "column " << 48 + i << " row " << y;
+    }
+  }
+  EXPECT_EQ(count_lit(s), 13u);
+
+  fb_clear(0);
+  fill_circle(50, 60, -3, 0xffff);
+  EXPECT_EQ(count_lit(p.screen()), 0u);
+}
+
+TEST(Fb, RoundRectCutsThreeAndOnePixelsAtEachCorner) {
+  Panel p;
+  fill_round_rect(19, 29, 10, 20, 0xffff);  // a 10 x 10 box, corners in any order
+  ScreenCapture s = p.screen();
+  const int unset_per_side[10] = {3, 1, 1, 0, 0, 0, 0, 1, 1, 3};
+  for (int r = 0; r < 10; ++r) {
+    for (int k = 0; k < 10; ++k) {
+      bool cut = k < unset_per_side[r] || k >= 10 - unset_per_side[r];
+      EXPECT_EQ(s.at(10 + k, 20 + r) == 0, cut) << "box pixel " << k << "," << r;
+    }
+  }
+  EXPECT_EQ(count_lit(s), 100u - 4 * 3 - 8 * 1);
+}
+
+TEST(Fb, RectOutlineAndFill) {
+  Panel p;
+  draw_rect(5, 8, 2, 3, 0xf800);
+  ScreenCapture s = p.screen();
+  EXPECT_EQ(count_lit(s), 2u * 4 + 2u * 4);  // 4 x 6 outline
+  EXPECT_EQ(s.at(2, 3), 0xf800);
+  EXPECT_EQ(s.at(5, 8), 0xf800);
+  EXPECT_EQ(s.at(3, 4), 0);
+  fill_rect(5, 8, 2, 3, 0x001f);
+  s = p.screen();
+  EXPECT_EQ(count_lit(s), 24u);
+  EXPECT_EQ(s.at(3, 4), 0x001f);
+}
+
+TEST(Fb, AnotherProcessSeesTheFlushedPicture) {
+  Panel p(240, 320);
+  fill_rect(10, 20, 30, 40, 0x07e0);
+  fb_flush();
+  // read_screen reads the file through its own descriptor.
+  ScreenCapture s = p.screen();
+  EXPECT_EQ(s.width, 320);
+  EXPECT_EQ(s.at(10, 20), 0x07e0);
+  EXPECT_EQ(s.at(30, 40), 0x07e0);
+  EXPECT_EQ(s.at(31, 40), 0);
+}
+
+}  // namespace
