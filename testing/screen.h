@@ -29,6 +29,7 @@ void screen_tap(const TempRoot& root, int x, int y, int wait_ms = 5000);
 // Compares the screen with a golden PNG. Empty when equal; otherwise says how
 // they differ and writes the screen to actual_png for a person to look at.
 // With SELVARO_UPDATE_GOLDEN=1 in the environment the golden file is
-// (re)written from the screen instead.
+// (re)written from the screen instead. Only where libpng is built (not in
+// the device build: guard such tests with SELVARO_HAVE_PNG in CMake).
 std::string compare_screen_with_png(const TempRoot& root, const std::string& golden_png,
                                     const std::string& actual_png);

@@ -14,7 +14,10 @@ struct TouchSample {
 };
 static_assert(sizeof(TouchSample) == 8, "the driver's sample is 8 bytes");
 
-// The event device's calibration, five 32-bit ints.
+// The event device's calibration, five 32-bit ints. A scale of 0 (no
+// calibration from the driver) makes the readings of that axis be ignored:
+// such a press never completes a sample, so it cannot hit a button, while a
+// release still ends a tap.
 struct TouchCalibration {
   int32_t xscale, xtrans, yscale, ytrans, xyswap;
 };
@@ -22,12 +25,16 @@ struct TouchCalibration {
 // The touch descriptor, -1 until the first touch_poll opens the device.
 extern int touch_fd;
 
-// Waits up to timeout_s whole seconds for a sample. The first call opens the
+// Waits up to timeout_s whole seconds for a sample (on both devices; a sample
+// already queued returns at once). The first call opens the
 // device and exits with status 1 ("Unable to open touchscreen") when neither
 // device opens. Returns 1 when a sample was obtained, else 0.
 int touch_poll(int timeout_s, TouchSample& sample);
 // One touch_poll; when the screen is pressed, returns only after release.
 int touch_wait_tap(int timeout_s);
 // Discards input until fd has been quiet for one second: 0, or -1 when fd
-// is negative or a read failed.
+// is negative or a read failed. Reads whole records (16 bytes on the event
+// device, else 8).
 int drain_input(int fd);
+// Closes the touchscreen; the next touch_poll opens it again (for tests).
+void touch_close();

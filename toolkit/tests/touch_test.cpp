@@ -1,0 +1,296 @@
+#include "touch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fb.h"
+#include "screen.h"
+#include "temp_root.h"
+#include "touch_event.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point t) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+InputEvent32 event(uint16_t type, uint16_t code, int32_t value) { return {0, 0, type, code, value}; }
+const InputEvent32 kPress = event(kEvKey, kBtnTouch, 1);
+const InputEvent32 kRelease = event(kEvKey, kBtnTouch, 0);
+InputEvent32 abs_x(int v) { return event(kEvAbs, kAbsX, v); }
+InputEvent32 abs_y(int v) { return event(kEvAbs, kAbsY, v); }
+
+// A device root with a touchscreen FIFO that the test also holds open, so
+// it can queue records before and after the toolkit opens it.
+struct TouchRoot {
+  TempRoot root;
+  int writer = -1;
+
+  explicit TouchRoot(bool event_device, const std::string& calibration = "1000 100 1000 100 0") {
+    touch_close();
+    prepare_device_standins(root);
+    fb_open();  // a 320 x 240 screen for the scaling
+    std::string node = "/dev/ts";
+    if (event_device) {
+      unlink(root.path("/dev/ts").c_str());
+      node = "/dev/input/event0";
+      root.make_fifo(node);
+      root.write_file("/dev/input/event0.calibration", calibration);
+    }
+    writer = open(root.path(node).c_str(), O_RDWR | O_NONBLOCK);
+  }
+  ~TouchRoot() {
+    close(writer);
+    touch_close();
+  }
+  template <typename T>
+  void send(const std::vector<T>& records) {
+    ASSERT_EQ(write(writer, records.data(), records.size() * sizeof(T)),
+              static_cast<ssize_t>(records.size() * sizeof(T)));
+  }
+};
+
+std::string poll_output(int timeout_s, TouchSample& s, int& result) {
+  testing::internal::CaptureStdout();
+  result = touch_poll(timeout_s, s);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(TouchDriver, OpensFlushesStaleSamplesAndKeepsTheNewest) {
+  TouchRoot t(false);
+  t.send(std::vector<TouchSample>{{255, 1, 1, 0}, {0, 1, 1, 0}});  // before the first poll
+  TouchSample s = {};
+  int r = -1;
+  EXPECT_EQ(poll_output(0, s, r),
+            "Getting TS flags\n"
+            "Setting TS O_NONBLOCK flags\n"
+            "No longer writing ts calibration data: assuming it's already calibrated\n"
+            "Setting TS O_SET_RAW_OFF flag\n"
+            "touchscreen calibration done\n"
+            "now flushing queue\n"
+            "done flushing queue\n");
+  EXPECT_EQ(r, 0);
+  EXPECT_GE(touch_fd, 0);
+
+  t.send(std::vector<TouchSample>{{255, 10, 20, 0}, {255, 11, 21, 0}, {0, 12, 22, 0}});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  EXPECT_EQ(s.pressure, 0);
+  EXPECT_EQ(s.x, 12);
+  EXPECT_EQ(s.y, 22);
+  EXPECT_EQ(touch_poll(0, s), 0);  // nothing left
+}
+
+TEST(TouchDriver, WaitsOutItsTimeOutAndSurvivesAGoneWriter) {
+  TouchRoot t(false);
+  TouchSample s = {};
+  auto start = Clock::now();
+  EXPECT_EQ(touch_poll(1, s), 0);
+  EXPECT_GE(ms_since(start), 900);
+
+  // A writer that comes and goes (as tstap does) leaves one tap, not an
+  // end-of-file that would read as endless taps.
+  int w = open(t.root.path("/dev/ts").c_str(), O_WRONLY);
+  TouchSample tap = {0, 5, 6, 0};
+  ASSERT_EQ(write(w, &tap, sizeof tap), 8);
+  close(w);
+  close(t.writer);
+  t.writer = -1;
+  EXPECT_EQ(touch_poll(0, s), 1);
+  start = Clock::now();
+  EXPECT_EQ(touch_poll(0, s), 0);
+  EXPECT_LT(ms_since(start), 500);
+}
+
+TEST(TouchDriver, RegularFileStandIn) {
+  TempRoot root;
+  touch_close();
+  root.write_file("/dev/ts", std::string(8, '\x01'));  // stale: flushed at open
+  TouchSample s = {};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(touch_poll(0, s), 0);
+  testing::internal::GetCapturedStdout();
+  TouchSample tap = {0, 40, 50, 0};
+  FILE* f = std::fopen(root.path("/dev/ts").c_str(), "ab");
+  std::fwrite(&tap, sizeof tap, 1, f);
+  std::fclose(f);
+  EXPECT_EQ(touch_poll(1, s), 1);
+  EXPECT_EQ(s.x, 40);
+  EXPECT_EQ(touch_poll(0, s), 0);  // end of the file is not a sample
+  touch_close();
+}
+
+TEST(TouchEvents, ScaleClampsAndMirrors) {
+  struct Case {
+    int raw, trans, scale, extent, want;
+  } cases[] = {
+      {500, 100, 1000, 320, 189},
+      {300, 100, 1000, 240, 183},
+      {100, 100, 1000, 320, 305},     // raw = trans scales to 15
+      {1100, 100, 1000, 320, 15},     // raw = trans + scale to extent - 15
+      {32767, 100, 1000, 320, 0},     // past the right edge: clamped, mirrored
+      {-32768, 100, 1000, 320, 320},  // negative before clamping
+      {32767, INT32_MIN, 1, 320, 0},  // would overflow 32 bits
+      {-5, 100, -1000, 240, 203},     // negative scale: 22050 / 1000 truncates
+      {500, 100, 0, 320, -1},  // no calibration: the reading is ignored
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(touch_scale(static_cast<int16_t>(c.raw), c.trans, c.scale, c.extent), c.want)
+        << c.raw << " " << c.trans << " " << c.scale;
+  }
+}
+
+TEST(TouchEvents, SequencesGiveSamples) {
+  const TouchCalibration cal = {1000, 100, 1000, 100, 0};
+  const TouchCalibration uncalibrated = {};
+  struct Case {
+    const char* name;
+    TouchCalibration cal;
+    std::vector<InputEvent32> events;
+    int result;  // of the last event
+    int pressure, x, y;
+  } cases[] = {
+      {"press x y", cal, {kPress, abs_x(500), abs_y(300)}, 1, 255, 189, 183},
+      {"press y x", cal, {kPress, abs_y(300), abs_x(500)}, 1, 255, 189, 183},
+      {"x alone", cal, {abs_x(500)}, 0, 0, 189, -1},
+      {"release alone", cal, {kRelease}, 1, 0, -1, -1},
+      {"x y without press", cal, {abs_x(500), abs_y(300)}, 1, 0, 189, 183},
+      {"sync event", cal, {event(0, 0, 0)}, 0, 0, -1, -1},
+      {"no calibration", uncalibrated, {kPress, abs_x(500), abs_y(300)}, 0, 255, -1, -1},
+  };
+  FILE* out = std::fopen("/dev/null", "w");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TouchSample s = {0, -1, -1, 0};
+    int r = -1;
+    for (const InputEvent32& ev : c.events) r = touch_apply_event(ev, c.cal, 320, 240, s, out);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(s.pressure, c.pressure);
+    EXPECT_EQ(s.x, c.x);
+    EXPECT_EQ(s.y, c.y);
+  }
+  std::fclose(out);
+}
+
+TEST(TouchEventDevice, ProgressLinesAndTheCalibrationExample) {
+  TouchRoot t(true);
+  t.send(std::vector<InputEvent32>{kPress, kRelease});  // stale
+  TouchSample s = {};
+  int r = -1;
+  EXPECT_EQ(poll_output(0, s, r),
+            "Getting ts calibration data\n"
+            "No need for setting again calibration data\n"
+            "xscale=1000,xtrans=100,yscale=1000,ytrans=100,xyswap=0\n"
+            "touchscreen calibration done\n"
+            "now flushing queue\n"
+            "flushing input queue\n"
+            "..input queue flushed\n"
+            "done flushing queue\n"
+            "entering event poll\n"
+            "exiting event poll: no event received\n");
+  EXPECT_EQ(r, 0);
+
+  t.send(std::vector<InputEvent32>{kPress, event(0, 0, 0), abs_x(500), abs_y(300)});
+  EXPECT_EQ(poll_output(0, s, r),
+            "entering event poll\n"
+            "Button pressure -> Start of dataset\n"
+            "another event read in loop\n"
+            "unknown event type 0 code 0 received\n"
+            "another event read in loop\n"
+            "ABS_X found (500)\n"
+            "another event read in loop\n"
+            "ABS_Y found\n"
+            "Full dataset\n");
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(s.pressure, 255);
+  EXPECT_EQ(s.x, 189);
+  EXPECT_EQ(s.y, 183);
+}
+
+// Without a wait here the main loop of the altimeter would spin.
+TEST(TouchEventDevice, PollHonoursItsTimeOut) {
+  TouchRoot t(true);
+  TouchSample s = {};
+  testing::internal::CaptureStdout();
+  auto start = Clock::now();
+  EXPECT_EQ(touch_poll(1, s), 0);
+  EXPECT_GE(ms_since(start), 900);
+
+  std::thread late([&t] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    t.send(std::vector<InputEvent32>{kRelease});
+  });
+  start = Clock::now();
+  EXPECT_EQ(touch_poll(5, s), 1);
+  EXPECT_LT(ms_since(start), 2000);
+  late.join();
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(TouchEventDevice, DrainEmptiesTheQueueInWholeEvents) {
+  TouchRoot t(true);
+  TouchSample s = {};
+  testing::internal::CaptureStdout();
+  touch_poll(0, s);
+  t.send(std::vector<InputEvent32>{kPress, abs_x(1), abs_y(2), kRelease});
+  EXPECT_EQ(drain_input(touch_fd), 0);
+  t.send(std::vector<InputEvent32>{kPress, abs_x(500), abs_y(300)});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.x, 189);
+  EXPECT_EQ(s.y, 183);
+  EXPECT_EQ(drain_input(-1), -1);
+}
+
+TEST(TouchWaitTap, ReturnsOnlyAfterTheFingerIsLifted) {
+  for (bool event_device : {false, true}) {
+    SCOPED_TRACE(event_device ? "event device" : "driver");
+    TouchRoot t(event_device);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(touch_wait_tap(0), 0);  // opens; nothing there
+    if (event_device) {
+      t.send(std::vector<InputEvent32>{kPress, abs_x(500), abs_y(300)});
+    } else {
+      t.send(std::vector<TouchSample>{{255, 5, 5, 0}});
+    }
+    std::thread lift([&t, event_device] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (event_device) {
+        t.send(std::vector<InputEvent32>{abs_x(510), kRelease});
+      } else {
+        t.send(std::vector<TouchSample>{{200, 6, 6, 0}, {0, 6, 6, 0}});
+      }
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(touch_wait_tap(10), 1);
+    EXPECT_GE(ms_since(start), 250);
+    lift.join();
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+TEST(TouchDeathTest, NoTouchscreenEndsTheProgram) {
+  TempRoot root;
+  const std::string out = root.path("/out");
+  touch_close();
+  EXPECT_EXIT(
+      {
+        if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(9);
+        TouchSample s;
+        touch_poll(0, s);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(root.read_file("/out"), "Unable to open touchscreen\n");
+}
+
+}  // namespace

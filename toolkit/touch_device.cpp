@@ -1,0 +1,99 @@
+#include "touch_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "device_path.h"
+
+namespace {
+
+constexpr unsigned long kTsSetRawOff = 0x660f;
+constexpr unsigned long kGetCalibration = 0x4014660a;
+constexpr int kRegularFilePollMs = 10;
+
+int open_node(const char* fixed_path) {
+  const DevicePath path = device_path(fixed_path);
+  struct stat st;
+  int mode = O_RDONLY;
+  if (stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) mode = O_RDWR;
+  return open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool is_char_device(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Unread bytes of a regular file, or -1 when fd is something else.
+long regular_unread(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  off_t at = lseek(fd, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<long>(st.st_size - at);
+}
+
+long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+}  // namespace
+
+int touch_device_open_ts() { return open_node("/dev/ts"); }
+
+void touch_device_raw_off(int fd) {
+  if (is_char_device(fd)) ioctl(fd, kTsSetRawOff, 0);
+}
+
+int touch_device_open_event() { return open_node("/dev/input/event0"); }
+
+void touch_device_calibration(int fd, TouchCalibration& cal) {
+  cal = TouchCalibration{};
+  if (is_char_device(fd)) {
+    ioctl(fd, kGetCalibration, &cal);
+    return;
+  }
+  FILE* f = std::fopen(device_path("/dev/input/event0.calibration"), "re");
+  if (!f) return;
+  int32_t* v[] = {&cal.xscale, &cal.xtrans, &cal.yscale, &cal.ytrans, &cal.xyswap};
+  for (int32_t* p : v) {
+    if (std::fscanf(f, "%d", p) != 1) break;
+  }
+  std::fclose(f);
+}
+
+int touch_device_wait(int fd, int timeout_ms) {
+  const long deadline = now_ms() + timeout_ms;
+  for (;;) {
+    long unread = regular_unread(fd);
+    if (unread > 0) return 1;
+    long left = timeout_ms < 0 ? -1 : deadline - now_ms();
+    if (unread == 0) {  // a regular file: look again shortly
+      if (timeout_ms >= 0 && left <= 0) return 0;
+      usleep(1000 * static_cast<useconds_t>(left < 0 || left > kRegularFilePollMs
+                                                ? kRegularFilePollMs
+                                                : left));
+      continue;
+    }
+    pollfd pfd = {fd, POLLIN, 0};
+    int r = poll(&pfd, 1, timeout_ms < 0 ? -1 : (left < 0 ? 0 : static_cast<int>(left)));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0 && (pfd.revents & POLLIN) ? 1 : 0;
+  }
+}
+
+int touch_device_read(int fd, void* rec, std::size_t n) {
+  ssize_t got;
+  do {
+    got = read(fd, rec, n);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(n) ? 1 : 0;
+}
