@@ -1,0 +1,16 @@
+// The "Set destination" screen: the destination from the current position
+// or from the navigation application's route (its end or its start), or
+// no destination at all.
+#pragma once
+
+#include "fix_record.h"
+
+// Asks the navigation application for its route (up to about fifteen
+// seconds without an answer), shows the five choices, carries out the one
+// tapped and shows the result until a tap or for ten seconds.
+void run_destination_dialog(const FixRecord& fix);
+
+// "<lat DMS>, <lon DMS>" of four position texts; ", " when they do not
+// parse. out holds size bytes.
+void position_label(const char* latitude, const char* lat_hemisphere, const char* longitude,
+                    const char* lon_hemisphere, char* out, int size);

@@ -1,0 +1,602 @@
+#include "main_screen.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "battery.h"
+#include "destination.h"
+#include "destination_store.h"
+#include "device_path.h"
+#include "fb.h"
+#include "font.h"
+#include "position.h"
+#include "track.h"
+#include "utm.h"
+
+namespace {
+
+constexpr int kBlack = 0x0000;
+constexpr int kWhite = 0xffff;
+constexpr int kRed = 0xf800;
+constexpr int kGreen = 0x07e0;
+constexpr int kBlue = 0x001f;
+constexpr int kYellow = 0xffe0;
+constexpr int kCyan = 0x07ff;
+constexpr int kGrey = 0x7bef;
+
+constexpr double kFeetPerMetre = 3.2808;
+constexpr double kMilesPerKm = 0.62137;
+constexpr char kDegree = '\xF8';
+
+// Narrowing a double beyond the float range is undefined; the screen shows
+// such values as inf, as IEEE arithmetic would.
+float narrow(double value) {
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(value);
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+int text_to_int(const char* text) {
+  const char* p = text;
+  while (is_space(*p)) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+float text_to_float(const char* text) {
+  char* end = nullptr;
+  const int saved_errno = errno;
+  const float value = std::strtof(text, &end);
+  errno = saved_errno;
+  return end == text ? 0.0f : value;
+}
+
+int trunc_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+namespace {
+
+// ---- Tracks on the map and the altitude profile -------------------------
+
+bool same_frame(const MapFrame& a, const MapFrame& b) {
+  return a.origin_lon == b.origin_lon && a.origin_lat == b.origin_lat &&
+         a.lon_span == b.lon_span && a.lat_span == b.lat_span && a.has_bounds == b.has_bounds;
+}
+
+// The drawable map area: columns 0..W-42, rows 60..H-50.
+constexpr int kMapTop = 60;
+int area_columns() { return screen_width - 41; }
+int area_rows() { return screen_height - 50 - kMapTop + 1; }
+
+// Map pixels of one list, kept while the frame stays the same. A track
+// crosses the same pixel many times, so only its distinct pixels are kept
+// and drawn: the colour of a list is one, so order within it does not count.
+struct MapCache {
+  const TrackList* list = nullptr;
+  const TrackPoint* head = nullptr;
+  const TrackPoint* last = nullptr;  // the last point placed
+  MapFrame frame{};
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // y << 16 | x
+  std::vector<uint32_t> seen;    // one bit per pixel of the drawable area
+  int last_x = -1;               // the last point, drawn or not
+  int last_y = -1;
+};
+
+void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& frame) {
+  cache.list = list;
+  cache.head = list != nullptr ? list->head : nullptr;
+  cache.last = nullptr;
+  cache.frame = frame;
+  cache.width = screen_width;
+  cache.height = screen_height;
+  cache.pixels.clear();
+  const size_t bits = static_cast<size_t>(area_columns()) * static_cast<size_t>(area_rows());
+  cache.seen.assign((bits + 31) / 32, 0);
+  cache.last_x = -1;
+  cache.last_y = -1;
+}
+
+// Places the points added since the last pass (all of them after a change
+// of frame, screen or list).
+void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) {
+  const TrackPoint* head = list != nullptr ? list->head : nullptr;
+  if (cache.list != list || cache.head != head || !same_frame(cache.frame, frame) ||
+      cache.width != screen_width || cache.height != screen_height) {
+    reset_map_cache(cache, list, frame);
+  }
+  const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
+  const int columns = area_columns();
+  for (; p != nullptr; p = p->next) {
+    int x = 0;
+    int y = 0;
+    if (map_position(frame, *p, &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
+        y < kMapTop + area_rows()) {
+      const size_t bit = static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) +
+                         static_cast<size_t>(x);
+      uint32_t& word = cache.seen[bit / 32];
+      const uint32_t mask = 1u << (bit % 32);
+      if ((word & mask) == 0) {
+        word |= mask;
+        cache.pixels.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
+      }
+    }
+    cache.last_x = x;
+    cache.last_y = y;
+    cache.last = p;
+  }
+}
+
+void draw_pixels(const MapCache& cache, int colour) {
+  for (uint32_t pixel : cache.pixels) {
+    put_pixel(static_cast<int>(pixel & 0xffff), static_cast<int>(pixel >> 16), colour);
+  }
+}
+
+// A point's altitude as the profile plots it: metres, or feet.
+float profile_altitude(const TrackPoint& p, bool imperial) {
+  return imperial ? narrow(static_cast<double>(p.altitude) * kFeetPerMetre) : p.altitude;
+}
+
+// The profile's scale: smallest and largest altitude as ints, folded over
+// the points in order (a value replaces an extreme when it lies beyond it
+// compared as floats).
+struct ProfileScale {
+  long n = 0;
+  int smallest = 0;
+  int largest = 0;
+
+  void add(float value) {
+    if (n++ == 0) {
+      smallest = largest = trunc_to_int(value);
+    } else if (value < static_cast<float>(smallest)) {
+      smallest = trunc_to_int(value);
+    } else if (value > static_cast<float>(largest)) {
+      largest = trunc_to_int(value);
+    }
+  }
+  // At least 100, so a flat track lies on the bottom row.
+  long long range() const {
+    const long long r = static_cast<long long>(largest) - smallest;
+    return r < 100 ? 100 : r;
+  }
+};
+
+// Row of a profile altitude: the smallest on row H - 51, smallest + range
+// on row 64, in single precision.
+int profile_row(float value, const ProfileScale& scale) {
+  const float rise = (value - static_cast<float>(scale.smallest)) * map_height() /
+                     static_cast<float>(scale.range());
+  return trunc_to_int(static_cast<float>(screen_height - 51) - rise);
+}
+
+bool row_in_map(int y) { return y >= kMapTop && y <= screen_height - 50; }
+
+// Column of point i of n: one per point until the track is wider than the
+// map, then squeezed into the map width.
+int profile_column(long i, long n) {
+  if (static_cast<float>(n) < map_width()) return static_cast<int>(i);
+  return trunc_to_int(static_cast<float>(i) * map_width() / static_cast<float>(n));
+}
+
+// Profile altitudes and rows of the current list, kept from pass to pass.
+// The rows change only when the scale does; the columns change with every
+// new point, so they are worked out per column, not per point.
+struct ProfileCache {
+  const TrackList* list = nullptr;
+  const TrackPoint* head = nullptr;
+  const TrackPoint* last = nullptr;
+  bool imperial = false;
+  std::vector<float> altitude;
+  ProfileScale scale;
+  std::vector<int16_t> row;  // -1 outside the map rows
+  ProfileScale row_scale;    // the scale the rows were computed for
+  int row_height = 0;
+};
+
+void update_profile(ProfileCache& cache, const TrackList* list, bool imperial) {
+  const TrackPoint* head = list != nullptr ? list->head : nullptr;
+  if (cache.list != list || cache.head != head || cache.imperial != imperial) {
+    cache = ProfileCache{};
+    cache.list = list;
+    cache.head = head;
+    cache.imperial = imperial;
+  }
+  const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
+  for (; p != nullptr; p = p->next) {
+    const float value = profile_altitude(*p, imperial);
+    cache.altitude.push_back(value);
+    cache.scale.add(value);
+    cache.last = p;
+  }
+  const bool rescaled = cache.row_scale.smallest != cache.scale.smallest ||
+                        cache.row_scale.range() != cache.scale.range() ||
+                        cache.row_height != screen_height;
+  const size_t from = rescaled ? 0 : cache.row.size();
+  cache.row.resize(cache.altitude.size());
+  for (size_t i = from; i < cache.altitude.size(); ++i) {
+    const int y = profile_row(cache.altitude[i], cache.scale);
+    cache.row[i] = static_cast<int16_t>(row_in_map(y) ? y : -1);
+  }
+  cache.row_scale = cache.scale;
+  cache.row_height = screen_height;
+}
+
+void draw_profile_labels(const ProfileScale& scale, bool imperial) {
+  const char* unit = imperial ? "ft" : "m";
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld %s", scale.smallest + scale.range(), unit);
+  draw_text(font8x16, text, 0, 64, kCyan);
+  std::snprintf(text, sizeof text, "%d %s", scale.smallest, unit);
+  draw_text(font8x16, text, 0, 174, kCyan);
+}
+
+void push_trend(int trend[3], float value) {
+  trend[2] = trend[1];
+  trend[1] = trend[0];
+  trend[0] = trunc_to_int(value);
+}
+
+void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
+  const long n = static_cast<long>(cache.altitude.size());
+  draw_profile_labels(cache.scale, cache.imperial);
+  long i = 0;
+  while (i < n) {
+    const int column = profile_column(i, n);
+    // The points of this column run up to the first one with a larger
+    // column; start from the exact-arithmetic estimate and correct it by
+    // the float computation, which is monotonic in i.
+    const double width = static_cast<double>(map_width());
+    long end = static_cast<long>(std::ceil((column + 1) * static_cast<double>(n) / width));
+    if (end <= i) end = i + 1;
+    if (end > n) end = n;
+    while (end > i + 1 && profile_column(end - 1, n) > column) --end;
+    while (end < n && profile_column(end, n) <= column) ++end;
+    int previous = -1;
+    for (long j = i; j < end; ++j) {
+      const int y = cache.row[static_cast<size_t>(j)];
+      if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
+      previous = y;
+    }
+    i = end;
+  }
+  for (long j = n < 3 ? 0 : n - 3; j < n; ++j) push_trend(trend, cache.altitude[static_cast<size_t>(j)]);
+}
+
+// Sixteen red pixels around the last point; the centre stays unset.
+void draw_position_cross(int cx, int cy) {
+  if (cx < 0 || cy < 0) return;
+  static const int kOffsets[16][2] = {{-1, 0}, {-2, 0}, {-3, 0}, {1, 0},  {2, 0},  {3, 0},
+                                      {0, -1}, {0, -2}, {0, -3}, {0, 1},  {0, 2},  {0, 3},
+                                      {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& d : kOffsets) {
+    const int x = cx + d[0];
+    const int y = cy + d[1];
+    if (x < screen_width && y < screen_height) put_pixel(x, y, kRed);
+  }
+}
+
+MapCache reference_cache;
+MapCache current_cache;
+ProfileCache profile_cache;
+bool use_cache = true;
+
+void draw_tracks_cached(const TrackList* reference, const TrackList* current,
+                        const MapFrame& frame, bool imperial, int trend[3]) {
+  place_track(reference_cache, reference, frame);
+  place_track(current_cache, current, frame);
+  update_profile(profile_cache, current, imperial);
+  draw_pixels(reference_cache, kGreen);
+  draw_pixels(current_cache, kYellow);
+  if (!profile_cache.altitude.empty()) {
+    draw_cached_profile(profile_cache, trend);
+    draw_position_cross(current_cache.last_x, current_cache.last_y);
+  }
+}
+
+// Every point of both lists, every pass: the plain walk that the kept
+// positions must reproduce pixel for pixel.
+void draw_tracks_plain(const TrackList* reference, const TrackList* current,
+                       const MapFrame& frame, bool imperial, int trend[3]) {
+  int x = 0;
+  int y = 0;
+  for (const TrackPoint* p = reference != nullptr ? reference->head : nullptr; p; p = p->next) {
+    if (map_position(frame, *p, &x, &y)) put_pixel(x, y, kGreen);
+  }
+  int last_x = -1;
+  int last_y = -1;
+  ProfileScale scale;
+  for (const TrackPoint* p = current != nullptr ? current->head : nullptr; p; p = p->next) {
+    if (map_position(frame, *p, &x, &y)) put_pixel(x, y, kYellow);
+    last_x = x;
+    last_y = y;
+    scale.add(profile_altitude(*p, imperial));
+  }
+  if (scale.n == 0) return;
+  draw_profile_labels(scale, imperial);
+  long i = 0;
+  for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
+    const float value = profile_altitude(*p, imperial);
+    const int row = profile_row(value, scale);
+    if (row_in_map(row)) put_pixel(profile_column(i, scale.n), row, kCyan);
+    push_trend(trend, value);
+  }
+  draw_position_cross(last_x, last_y);
+}
+
+// ---- Readouts -----------------------------------------------------------
+
+bool has_destination(const Destination& d) {
+  return d.latitude[0] != '\0' && d.longitude[0] != '\0';
+}
+
+void draw_destination_lines(LoopState& state, const AppSettings& settings) {
+  const Destination& dest = destination();
+  if (!has_destination(dest)) {
+    state.bearing_deg = -1;
+    return;
+  }
+  Position& target = state.destination_position;
+  target.set_from_fix(dest.latitude, dest.lat_hemisphere, dest.longitude, dest.lon_hemisphere);
+  char text[128];
+  if (!target.valid) {
+    // Nothing to steer by: no distance, no bearing arrow.
+    state.bearing_deg = -1;
+    draw_text(font8x16, "Dest: INVALID", 0, 0, kCyan);
+    return;
+  }
+  if (settings.grid_utm) {
+    double easting = 0;
+    double northing = 0;
+    int zone = 0;
+    char letter = 'N';
+    to_utm(target, &easting, &northing, &zone, &letter);
+    std::snprintf(text, sizeof text, "Dest: x=%8.0f y= %8.0f %c T%d", easting, northing, letter,
+                  zone);
+  } else {
+    char lat[kDmsAngleSize + 1];
+    char lon[kDmsAngleSize + 1];
+    target.format_dms(lat, lon);
+    std::snprintf(text, sizeof text, "Dest: %s %s", lat, lon);
+  }
+  draw_text(font8x16, text, 0, 0, kCyan);
+  if (!state.here.valid) return;
+  const bool imperial = settings.units[0] == 'B';
+  const double distance = imperial ? static_cast<double>(state.distance_km) * kMilesPerKm
+                                   : static_cast<double>(state.distance_km);
+  const int length = std::snprintf(text, sizeof text, imperial ? "distance=%.1f mil @%d "
+                                                               : "distance=%.1f Km @%d ",
+                                   distance, state.bearing_deg);
+  // The closing blank becomes the degree sign.
+  const int last = (length > 0 ? std::min<int>(length, sizeof text - 1) : 1) - 1;
+  text[last] = kDegree;
+  draw_text(font8x16, text, 0, 16, kCyan);
+}
+
+void draw_speed(const FixRecord& fix, bool imperial, int colour) {
+  const double knots = text_to_float(fix.speed_knots);
+  const float speed = narrow(knots * (imperial ? 1.1516 : 1.85));
+  char text[64];
+  std::snprintf(text, sizeof text, "%5.0f", static_cast<double>(speed));
+  draw_text(font8x16, imperial ? "mph" : "Km/h", screen_width - 32, 102, colour);
+  draw_text(font8x16, text, screen_width - 40, 86, colour);
+}
+
+void draw_direction(const FixRecord& fix, int bearing_deg) {
+  const int x = screen_width - 40;
+  const int course = text_to_int(fix.course);
+  if (bearing_deg >= 0) {
+    draw_direction_arrow(x, 119, kBlack, kRed, kWhite, bearing_deg, nullptr, true);
+    draw_direction_arrow(x, 119, kBlack, kCyan, kWhite, course, &font8x16, false);
+  } else {
+    draw_direction_arrow(x, 119, kBlack, kCyan, kWhite, course, &font8x16, true);
+  }
+}
+
+void draw_battery(bool charging, int level) {
+  const int h = screen_height;
+  if (charging) {
+    static const int kBolt[6][4] = {{55, -9, 80, -16}, {80, -16, 75, -5}, {75, -5, 95, -9},
+                                    {55, -9, 75, -13}, {75, -13, 70, -2}, {70, -2, 95, -9}};
+    for (const auto& l : kBolt) draw_line(l[0], h + l[1], l[2], h + l[3], kCyan);
+    return;
+  }
+  if (level < 0) return;
+  const int colour = level > 50 ? kGreen : level >= 26 ? kYellow : kRed;
+  draw_rect(58, h - 16, 95, h - 1, colour);
+  draw_rect(55, h - 11, 58, h - 6, colour);
+  fill_rect(59 + (100 - level) * 36 / 100, h - 15, 95, h - 2, colour);
+}
+
+void draw_altitude(const FixRecord& fix, const AppSettings& settings, int colour) {
+  const int h = screen_height;
+  float altitude = text_to_float(fix.altitude) + static_cast<float>(settings.altitude_correction);
+  const char* unit = fix.altitude_unit;
+  if (fix.altitude_unit[0] == 'M' && settings.units[0] == 'B') {
+    altitude = narrow(static_cast<double>(altitude) * kFeetPerMetre);
+    unit = "ft";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%5.0f", static_cast<double>(altitude));
+  draw_text(font32x32, text, 0, h - 48, colour);
+  draw_text(font8x16, unit, 160, h - 32, colour);
+  if (settings.altitude_correction != 0) {
+    draw_text(font8x16, "!", 160, h - 48, colour);
+  } else if (fix.geoid_separation[0] == '\0') {
+    draw_text(font8x16, "*", 160, h - 48, colour);
+  }
+}
+
+// One angle field as DMS text, whatever its hemisphere field holds.
+void draw_angle(const char* field, const char* hemisphere, int y, int colour) {
+  int32_t deg = 0;
+  int32_t min = 0;
+  float sec = 0;
+  read_nmea_angle(field, &deg, &min, &sec);
+  char text[kDmsAngleSize];
+  format_dms_angle(text, deg, min, sec);
+  draw_text(font8x16, text, 216, y, colour);
+  draw_text(font8x16, hemisphere, 312, y, colour);
+}
+
+void draw_position(const FixRecord& fix, const LoopState& state, bool grid, int colour) {
+  const int h = screen_height;
+  if (!grid) {
+    draw_angle(fix.latitude, fix.lat_hemisphere, h - 48, colour);
+    draw_angle(fix.longitude, fix.lon_hemisphere, h - 32, colour);
+    return;
+  }
+  if (!state.here.valid) {
+    draw_text(font8x16, "INVALID", 216, h - 48, colour);
+    return;
+  }
+  double easting = 0;
+  double northing = 0;
+  int zone = 0;
+  char letter = 'N';
+  to_utm(state.here, &easting, &northing, &zone, &letter);
+  char text[48];
+  std::snprintf(text, sizeof text, "%8.0fT%d", easting, zone);
+  draw_text(font8x16, text, 216, h - 48, colour);
+  std::snprintf(text, sizeof text, "%8.0f %c", northing, letter);
+  draw_text(font8x16, text, 216, h - 32, colour);
+}
+
+void draw_trend(const int trend[3]) {
+  const int y = screen_height - 48;
+  if (trend[0] < trend[1] && trend[1] < trend[2]) {
+    draw_text(font8x16, "\x19", 168, y, kRed);  // falling: down arrow
+  } else if (trend[0] > trend[1] && trend[1] > trend[2]) {
+    draw_text(font8x16, "\x18", 168, y, kGreen);  // rising: up arrow
+  } else if (trend[0] == trend[1] && trend[1] == trend[2]) {
+    draw_text(font8x16, "=", 168, y, kWhite);
+  } else {
+    draw_text(font8x16, "~", 168, y, kWhite);
+  }
+}
+
+bool file_exists(const char* fixed_path) {
+  struct stat st;
+  return stat(device_path(fixed_path), &st) == 0;
+}
+
+}  // namespace
+
+void main_screen_forget_tracks() {
+  reference_cache = MapCache{};
+  current_cache = MapCache{};
+  profile_cache = ProfileCache{};
+}
+
+void main_screen_use_cache(bool on) {
+  use_cache = on;
+  main_screen_forget_tracks();
+}
+
+void update_destination_course(const FixRecord& fix, LoopState& state) {
+  const Destination& dest = destination();
+  if (!has_destination(dest) || !state.here.valid) return;
+  Position target;
+  target.set_from_fix(dest.latitude, dest.lat_hemisphere, dest.longitude, dest.lon_hemisphere);
+  if (!target.valid) return;
+  state.distance_km =
+      destination_distance(dest.latitude, dest.lat_hemisphere, dest.longitude, dest.lon_hemisphere,
+                           fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+  state.bearing_deg = trunc_to_int(
+      destination_bearing(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere,
+                          dest.latitude, dest.lat_hemisphere, dest.longitude, dest.lon_hemisphere));
+}
+
+void draw_no_signal() {
+  fb_clear(kBlack);
+  draw_text(font32x32, "NO SIGNAL", 16, 60, kWhite);
+  fb_flush();
+}
+
+void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings& settings) {
+  const int w = screen_width;
+  const int h = screen_height;
+  const bool imperial = settings.units[0] == 'B';
+
+  // Readouts are white only for an "A" status with an altitude and at
+  // least four satellites.
+  int text_colour = fix.status[0] == 'A' ? kWhite : kGrey;
+  int satellite_colour = kGreen;
+  const int satellites = text_to_int(fix.satellites_used);
+  if (fix.altitude[0] == '\0' || satellites <= 3) {
+    text_colour = kGrey;
+    satellite_colour = kRed;
+  }
+
+  const MapFrame frame = compute_map_frame(state.reference_track, state.current_track);
+  fill_rect(0, 0, w - 42, h - 50, kBlack);
+  draw_destination_lines(state, settings);
+
+  const bool has_reference =
+      state.reference_track != nullptr && state.reference_track->has_points != 0;
+  std::fputs(has_reference ? "Redraw ref1\n" : "No reference points\n", stdout);
+  std::fflush(stdout);
+
+  if (use_cache) {
+    draw_tracks_cached(state.reference_track, state.current_track, frame, imperial, state.trend);
+  } else {
+    draw_tracks_plain(state.reference_track, state.current_track, frame, imperial, state.trend);
+  }
+
+  draw_line(w - 41, 0, w - 41, h - 50, kBlue);
+  fill_rect(w - 40, 0, w - 1, h - 50, kBlack);
+  if (file_exists("/mnt/sdcard/selvaro/recording")) fill_circle(w - 21, 10, 9, kRed);
+  draw_speed(fix, imperial, text_colour);
+  draw_direction(fix, state.bearing_deg);
+
+  bool battery = false;
+  int level = -1;
+  bool charging = false;
+  if (state.battery != nullptr && state.battery->battery_is_open() != 0) {
+    battery = true;
+    level = state.battery->battery_percent();
+    charging = state.battery->battery_charging() != 0;
+  }
+
+  draw_line(0, h - 49, w - 1, h - 49, kBlue);
+  fill_rect(0, h - 48, w - 1, h - 1, kBlack);
+
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d sat", satellites);
+  draw_text(font8x16, text, 0, h - 16, satellite_colour);
+  if (battery) draw_battery(charging, level);
+
+  if (format_fix_timestamp(fix, text, sizeof text)) watchdog_check(state, text);
+  draw_text(font8x16, text, 160, h - 16, text_colour);
+
+  draw_altitude(fix, settings, text_colour);
+  draw_position(fix, state, settings.grid_utm, text_colour);
+  draw_trend(state.trend);
+  fb_flush();
+}

@@ -1,0 +1,37 @@
+// The altimeter's main screen, redrawn whole once per pass of the main loop:
+// the map of the reference and current tracks with the altitude profile,
+// the destination lines, the right panel (recording mark, speed, direction)
+// and the bottom panel (altitude, satellites, battery, date and time,
+// position, trend).
+#pragma once
+
+#include "fix_record.h"
+#include "settings.h"
+
+// Draws one frame from fix and ends with fb_flush. Sets state.bearing_deg
+// to -1 when there is no usable destination, shifts the last three profile
+// altitudes into state.trend and hands the date-and-time text to the
+// watchdog. Prints "Redraw ref1" or "No reference points".
+void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings& settings);
+
+// "NO SIGNAL" on black, for a fix without a satellite count.
+void draw_no_signal();
+
+// Distance and bearing to the destination for this pass (state.here must be
+// parsed from fix): computed only when the destination parses as a
+// position and here is valid; the bearing is truncated to whole degrees.
+void update_destination_course(const FixRecord& fix, LoopState& state);
+
+// The map positions and profile rows of the tracks are kept from pass to
+// pass while the frame stays the same and the lists only grow. Call this
+// when a track list is replaced or destroyed.
+void main_screen_forget_tracks();
+// Tests compare the kept positions with a walk of every point each pass.
+void main_screen_use_cache(bool on);
+
+// Reading the fix's texts as the screen does: a text without a number is 0;
+// values beyond the type's range are clamped (never undefined behaviour).
+int text_to_int(const char* text);
+float text_to_float(const char* text);
+// Truncation toward zero into an int, clamped; NaN gives 0.
+int trunc_to_int(double value);
