@@ -159,9 +159,25 @@ void draw_pixels(const MapCache& cache, int colour) {
   }
 }
 
-// A point's altitude as the profile plots it: metres, or feet.
-float profile_altitude(const TrackPoint& p, bool imperial) {
-  return imperial ? narrow(static_cast<double>(p.altitude) * kFeetPerMetre) : p.altitude;
+// How the profile reads altitudes: corrected and converted exactly as the
+// altitude readout is, so its labels and the readout agree.
+struct ProfileUnits {
+  bool imperial = false;
+  int correction = 0;  // metres
+
+  bool operator!=(const ProfileUnits& o) const {
+    return imperial != o.imperial || correction != o.correction;
+  }
+  const char* name() const { return imperial ? "ft" : "m"; }
+};
+
+float corrected_altitude(float metres, const ProfileUnits& units) {
+  const float altitude = metres + static_cast<float>(units.correction);
+  return units.imperial ? narrow(static_cast<double>(altitude) * kFeetPerMetre) : altitude;
+}
+
+float profile_altitude(const TrackPoint& p, const ProfileUnits& units) {
+  return corrected_altitude(p.altitude, units);
 }
 
 // The profile's scale: smallest and largest altitude as ints, folded over
@@ -212,7 +228,7 @@ struct ProfileCache {
   const TrackList* list = nullptr;
   const TrackPoint* head = nullptr;
   const TrackPoint* last = nullptr;
-  bool imperial = false;
+  ProfileUnits units;
   std::vector<float> altitude;
   ProfileScale scale;
   std::vector<int16_t> row;  // -1 outside the map rows
@@ -220,17 +236,17 @@ struct ProfileCache {
   int row_height = 0;
 };
 
-void update_profile(ProfileCache& cache, const TrackList* list, bool imperial) {
+void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
-  if (cache.list != list || cache.head != head || cache.imperial != imperial) {
+  if (cache.list != list || cache.head != head || cache.units != units) {
     cache = ProfileCache{};
     cache.list = list;
     cache.head = head;
-    cache.imperial = imperial;
+    cache.units = units;
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   for (; p != nullptr; p = p->next) {
-    const float value = profile_altitude(*p, imperial);
+    const float value = profile_altitude(*p, units);
     cache.altitude.push_back(value);
     cache.scale.add(value);
     cache.last = p;
@@ -248,8 +264,8 @@ void update_profile(ProfileCache& cache, const TrackList* list, bool imperial) {
   cache.row_height = screen_height;
 }
 
-void draw_profile_labels(const ProfileScale& scale, bool imperial) {
-  const char* unit = imperial ? "ft" : "m";
+void draw_profile_labels(const ProfileScale& scale, const ProfileUnits& units) {
+  const char* unit = units.name();
   char text[32];
   std::snprintf(text, sizeof text, "%lld %s", scale.smallest + scale.range(), unit);
   draw_text(font8x16, text, 0, 64, kCyan);
@@ -265,7 +281,7 @@ void push_trend(int trend[3], float value) {
 
 void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   const long n = static_cast<long>(cache.altitude.size());
-  draw_profile_labels(cache.scale, cache.imperial);
+  draw_profile_labels(cache.scale, cache.units);
   long i = 0;
   while (i < n) {
     const int column = profile_column(i, n);
@@ -308,10 +324,10 @@ ProfileCache profile_cache;
 bool use_cache = true;
 
 void draw_tracks_cached(const TrackList* reference, const TrackList* current,
-                        const MapFrame& frame, bool imperial, int trend[3]) {
+                        const MapFrame& frame, const ProfileUnits& units, int trend[3]) {
   place_track(reference_cache, reference, frame);
   place_track(current_cache, current, frame);
-  update_profile(profile_cache, current, imperial);
+  update_profile(profile_cache, current, units);
   draw_pixels(reference_cache, kGreen);
   draw_pixels(current_cache, kYellow);
   if (!profile_cache.altitude.empty()) {
@@ -323,7 +339,7 @@ void draw_tracks_cached(const TrackList* reference, const TrackList* current,
 // Every point of both lists, every pass: the plain walk that the kept
 // positions must reproduce pixel for pixel.
 void draw_tracks_plain(const TrackList* reference, const TrackList* current,
-                       const MapFrame& frame, bool imperial, int trend[3]) {
+                       const MapFrame& frame, const ProfileUnits& units, int trend[3]) {
   int x = 0;
   int y = 0;
   for (const TrackPoint* p = reference != nullptr ? reference->head : nullptr; p; p = p->next) {
@@ -336,13 +352,13 @@ void draw_tracks_plain(const TrackList* reference, const TrackList* current,
     if (map_position(frame, *p, &x, &y)) put_pixel(x, y, kYellow);
     last_x = x;
     last_y = y;
-    scale.add(profile_altitude(*p, imperial));
+    scale.add(profile_altitude(*p, units));
   }
   if (scale.n == 0) return;
-  draw_profile_labels(scale, imperial);
+  draw_profile_labels(scale, units);
   long i = 0;
   for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
-    const float value = profile_altitude(*p, imperial);
+    const float value = profile_altitude(*p, units);
     const int row = profile_row(value, scale);
     if (row_in_map(row)) put_pixel(profile_column(i, scale.n), row, kCyan);
     push_trend(trend, value);
@@ -436,12 +452,12 @@ void draw_battery(bool charging, int level) {
 
 void draw_altitude(const FixRecord& fix, const AppSettings& settings, int colour) {
   const int h = screen_height;
-  float altitude = text_to_float(fix.altitude) + static_cast<float>(settings.altitude_correction);
-  const char* unit = fix.altitude_unit;
-  if (fix.altitude_unit[0] == 'M' && settings.units[0] == 'B') {
-    altitude = narrow(static_cast<double>(altitude) * kFeetPerMetre);
-    unit = "ft";
-  }
+  // Feet only for an altitude the receiver gives in metres.
+  ProfileUnits units;
+  units.imperial = fix.altitude_unit[0] == 'M' && settings.units[0] == 'B';
+  units.correction = settings.altitude_correction;
+  const float altitude = corrected_altitude(text_to_float(fix.altitude), units);
+  const char* unit = units.imperial ? "ft" : fix.altitude_unit;
   char text[64];
   std::snprintf(text, sizeof text, "%5.0f", static_cast<double>(altitude));
   draw_text(font32x32, text, 0, h - 48, colour);
@@ -514,10 +530,7 @@ void main_screen_forget_tracks() {
   profile_cache = ProfileCache{};
 }
 
-void main_screen_use_cache(bool on) {
-  use_cache = on;
-  main_screen_forget_tracks();
-}
+void main_screen_use_cache(bool on) { use_cache = on; }
 
 void update_destination_course(const FixRecord& fix, LoopState& state) {
   const Destination& dest = destination();
@@ -563,10 +576,13 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
   std::fputs(has_reference ? "Redraw ref1\n" : "No reference points\n", stdout);
   std::fflush(stdout);
 
+  ProfileUnits units;
+  units.imperial = imperial;
+  units.correction = settings.altitude_correction;
   if (use_cache) {
-    draw_tracks_cached(state.reference_track, state.current_track, frame, imperial, state.trend);
+    draw_tracks_cached(state.reference_track, state.current_track, frame, units, state.trend);
   } else {
-    draw_tracks_plain(state.reference_track, state.current_track, frame, imperial, state.trend);
+    draw_tracks_plain(state.reference_track, state.current_track, frame, units, state.trend);
   }
 
   draw_line(w - 41, 0, w - 41, h - 50, kBlue);

@@ -1,0 +1,112 @@
+// The destination screen of the running program, with the navigation
+// server stand-in answering with a route, without a route, or not at all.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "destination_dialog.h"
+#include "font.h"
+#include "program_support.h"
+#include "screen_support.h"
+
+namespace {
+
+constexpr int kWhite = 0xffff;
+constexpr char kFix[] =
+    "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,\n";
+constexpr char kDestination[] = "/mnt/sdcard/selvaro/destination";
+
+// Second line of a dialog button, centred under its middle row.
+bool shows_second_line(const ScreenCapture& shot, int ymin, int ymax, const std::string& text) {
+  const int x = (5 + 315 - static_cast<int>(text.size()) * 8) / 2;
+  return shows_text(shot, font8x16, text, x, (ymin + ymax) / 2, kWhite);
+}
+
+std::string label(const char* lat, const char* ns, const char* lon, const char* ew) {
+  char text[64];
+  position_label(lat, ns, lon, ew, text, sizeof text);
+  return text;
+}
+
+bool dialog_showing(const SelvaroRun& run) {
+  return shows_text(run.screen(), font8x16, "Set destination", 10, 10, kWhite);
+}
+
+// Opens the menu, then the destination screen.
+void open_dialog(SelvaroRun& run, int timeout_ms) {
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(197, 117, [&] { return dialog_showing(run); }, timeout_ms));
+}
+
+// Taps a button and acknowledges the message; the main screen follows.
+void choose(SelvaroRun& run, int y, const char* message) {
+  ASSERT_TRUE(run.tap_until(160, y, [&] {
+    return shows_text(run.screen(), font16x32, message, 10, 50, kWhite);
+  }));
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
+}
+
+TEST(DestinationDialog, RouteFromTheNavigationApplication) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", kFix);
+  run.start();
+
+  auto navstub = std::make_unique<Process>(
+      program_path("navstub"),
+      std::vector<std::string>{"navstub", "--route", "500000", "4500000", "-150000", "4512345"});
+  open_dialog(run, 8000);
+  ScreenCapture shot = run.screen();
+  save_shot(shot, "destination_route");
+  EXPECT_TRUE(shows_text(shot, font8x16, "Use current position", 80, 41, kWhite));
+  EXPECT_TRUE(shows_second_line(shot, 40, 75, label("4530.1234", "N", "00730.5000", "E")));
+  EXPECT_TRUE(shows_second_line(shot, 80, 115, label("4507.40700", "N", "130.00000", "W")));
+  EXPECT_TRUE(shows_second_line(shot, 120, 155, label("4500.00000", "N", "500.00000", "E")));
+  choose(run, 100, "Destination set");
+  EXPECT_EQ(root.read_file(kDestination), "4507.40700 N 130.00000 W\n");
+  EXPECT_TRUE(shows_text(run.screen(), font8x16, "Dest: ", 0, 0, 0x07ff));
+
+  // The application has no route: empty second lines, an empty destination.
+  navstub->kill(SIGTERM);
+  navstub = std::make_unique<Process>(program_path("navstub"),
+                                      std::vector<std::string>{"navstub", "--no-route"});
+  open_dialog(run, 8000);
+  shot = run.screen();
+  save_shot(shot, "destination_no_route");
+  EXPECT_TRUE(shows_second_line(shot, 80, 115, ", "));
+  EXPECT_TRUE(shows_second_line(shot, 120, 155, ", "));
+  choose(run, 140, "Destination set");
+  EXPECT_EQ(root.read_file(kDestination), "   \n");
+  EXPECT_EQ(colours_in(run.screen(), 0, 0, 277, 15), "0000");  // no destination line
+
+  open_dialog(run, 8000);
+  choose(run, 60, "Destination set");  // the current position
+  EXPECT_EQ(root.read_file(kDestination), "4530.1234 N 00730.5000 E\n");
+  open_dialog(run, 8000);
+  choose(run, 180, "Destination cleared");
+  EXPECT_FALSE(root.exists(kDestination));
+  run.process().kill(SIGTERM);
+}
+
+// Without an answer the screen stays black for about fifteen seconds, then
+// offers every choice all the same.
+TEST(DestinationDialog, NavigationApplicationNotAnswering) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", kFix);
+  run.start();
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run.tap_until(197, 117, [&] { return dialog_showing(run); }, 25000));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(14));
+  const ScreenCapture shot = run.screen();
+  EXPECT_TRUE(shows_second_line(shot, 80, 115, ", "));
+  choose(run, 220, "Canceled");
+  EXPECT_FALSE(root.exists(kDestination));
+  run.process().kill(SIGTERM);
+}
+
+}  // namespace

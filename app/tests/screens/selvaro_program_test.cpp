@@ -1,0 +1,186 @@
+// The selvaro program run as on the device: start-up, the main loop, the
+// main menu and track rotation, driven by taps and read back by pixels.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "font.h"
+#include "program_support.h"
+#include "screen_support.h"
+
+namespace {
+
+constexpr int kWhite = 0xffff;
+constexpr int kFace = 0x03e0;
+constexpr int kGrey = 0x7bef;
+
+// Descriptors of pid (3 and up) that stay open across exec.
+std::string inheritable_descriptors(pid_t pid) {
+  std::string found;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fdinfo";
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return "no " + dir;
+  while (dirent* e = readdir(d)) {
+    const int fd = std::atoi(e->d_name);
+    if (fd < 3) continue;
+    std::ifstream info(dir + "/" + e->d_name);
+    std::string key;
+    std::string flags;
+    while (info >> key >> flags && key != "flags:") {
+    }
+    if (key == "flags:" && (std::strtoul(flags.c_str(), nullptr, 8) & 02000000) == 0) {
+      char target[512] = "";
+      readlink(("/proc/" + std::to_string(pid) + "/fd/" + e->d_name).c_str(), target,
+               sizeof target - 1);
+      found += std::string(e->d_name) + " -> " + target + "\n";
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// Start-up without a fix: the no-signal screen, and a tap still opens the
+// menu. The menu in both recording states, a tap beside every button, Mark
+// without a fix, Start and Stop, both ways back; the daemon started through
+// the shell inherits no device descriptor and keeps running at the end.
+TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.make_fifo("/var/run/gpsfeed");  // the daemon waits on it for ever
+  root.write_file("/mnt/sdcard/selvaro/start_selvarod",
+                  "#!/bin/sh\n"
+                  "ls -l /proc/$$/fd > \"$SELVARO_ROOT/fds-at-start\"\n"
+                  "\"$SELVAROD\" >/dev/null 2>&1 &\n"
+                  "echo $! > \"$SELVARO_ROOT/selvarod.pid\"\n",
+                  0755);
+  setenv("SELVAROD", program_path("selvarod").c_str(), 1);
+  run.start();
+  unsetenv("SELVAROD");
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+
+  const std::string fds = root.read_file("/fds-at-start");
+  EXPECT_EQ(fds.find(root.path("/dev")), std::string::npos) << fds;
+
+  // Recording off: Start and Reset are offered.
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ScreenCapture shot = run.screen();
+  save_shot(shot, "menu_recording_off");
+  EXPECT_TRUE(shows_text(shot, font8x16, "Selvaro main menu", 10, 0, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Selvaro Altimeter v 1.04", 10, 16, 0x07ff));
+  EXPECT_TRUE(shows_text(shot, font8x16, "selvaro.example.org", 10, 32, 0x07ff));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Start", 17, 101, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Record", 13, 117, kWhite));
+  EXPECT_EQ(shot.at(100, 100), kFace);  // Reset
+  EXPECT_EQ(inheritable_descriptors(run.process().pid()), "");
+
+  // Beside every button: black, and the buttons still answer.
+  ASSERT_TRUE(run.tap_until(76, 155, [&] { return run.pixel(165, 85) == 0; }));
+  sleep_ms(300);
+  EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
+  EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/bookmarks"));
+  ASSERT_TRUE(run.tap_until(277, 117, [&] { return root.exists("/mnt/sdcard/selvaro/bookmarks"); }));
+  EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/bookmarks"), "    uncommented\n");
+
+  // Start, then the menu offers Stop and no Reset.
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(37, 117, [&] { return root.exists("/mnt/sdcard/selvaro/recording"); }));
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  shot = run.screen();
+  save_shot(shot, "menu_recording_on");
+  EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite));
+  EXPECT_EQ(shot.at(100, 100), 0);
+  ASSERT_TRUE(run.tap_until(37, 117, [&] { return !root.exists("/mnt/sdcard/selvaro/recording"); }));
+
+  // Back to the altimeter through a grey screen.
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(237, 197, [&] { return run.no_signal_showing(); }));
+
+  // Out: status 0, grey screen, the daemon still running.
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  screen_tap(root, 77, 197);
+  const RunResult result = run.process().wait(10000);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "7bef");
+  EXPECT_NE(root.read_file("/etc/rc.suspend").find("killall selvaro\n"), std::string::npos);
+  const pid_t daemon = std::atoi(root.read_file("/selvarod.pid").c_str());
+  ASSERT_GT(daemon, 0);
+  EXPECT_EQ(kill(daemon, 0), 0) << "selvarod is gone";
+  kill(daemon, SIGTERM);
+}
+
+std::string track_lines(int n) {
+  std::string lines;
+  for (int i = 0; i < n; ++i) {
+    lines += "1345" + std::to_string(10 + i) +
+             ".000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,\n";
+  }
+  return lines;
+}
+
+// "Reset" files the current track under the first free number, also into
+// a gap; without a current track it only makes the empty one; when the
+// card cannot tell whether a name is free, nothing moves and it says so.
+TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
+  TempRoot root;
+  SelvaroRun run(root);
+  const std::string tracks = "/mnt/sdcard/selvaro/tracks/";
+  root.write_file(tracks + "past-1.svt", "one\n");
+  root.write_file(tracks + "past-2.svt", "two\n");
+  root.write_file(tracks + "current.svt", track_lines(3));
+  root.write_file("/var/run/selvarod.actual", track_lines(1));
+  run.start();
+
+  auto reset = [&](const char* filed_as) {
+    SCOPED_TRACE(filed_as);
+    EXPECT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+    EXPECT_TRUE(run.tap_until(117, 117, [&] {
+      return shows_text(run.screen(), font16x32, "current.svt", 0, 32, kWhite) &&
+             run.pixel(0, 100) != 0;  // the third line is there
+    }));
+    ScreenCapture shot = run.screen();
+    save_shot(shot, std::string("reset_") + filed_as);
+    if (filed_as[0] == '!') {
+      EXPECT_TRUE(shows_text(shot, font16x32, "kept, not filed:", 0, 64, kWhite));
+      EXPECT_TRUE(shows_text(shot, font16x32, "card error", 0, 96, kWhite));
+    } else {
+      EXPECT_TRUE(shows_text(shot, font16x32, "renamed to", 0, 64, kWhite));
+      EXPECT_TRUE(shows_text(shot, font16x32, filed_as, 0, 96, kWhite));
+    }
+    // Acknowledged by a tap; the menu is over when the loop draws again.
+    EXPECT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
+  };
+
+  reset("past-3.svt");
+  EXPECT_EQ(root.read_file(tracks + "past-3.svt"), track_lines(3));
+  EXPECT_TRUE(root.exists(tracks + "current.svt"));
+  EXPECT_EQ(root.read_file(tracks + "current.svt"), "");
+
+  unlink(root.path(tracks + "past-2.svt").c_str());  // deleted by the user
+  root.write_file(tracks + "current.svt", track_lines(2));
+  reset("past-2.svt");
+  EXPECT_EQ(root.read_file(tracks + "past-2.svt"), track_lines(2));
+
+  unlink(root.path(tracks + "current.svt").c_str());
+  reset("past-4.svt");
+  EXPECT_FALSE(root.exists(tracks + "past-4.svt"));
+  EXPECT_EQ(root.read_file(tracks + "current.svt"), "");
+
+  // A name that cannot be looked at might hide a filed track.
+  root.write_file(tracks + "current.svt", track_lines(1));
+  ASSERT_EQ(symlink("past-4.svt", root.path(tracks + "past-4.svt").c_str()), 0);
+  reset("!");
+  EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
+  EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
+  run.process().kill(SIGTERM);
+}
+
+}  // namespace
