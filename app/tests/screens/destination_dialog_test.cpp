@@ -22,7 +22,7 @@ constexpr char kDestination[] = "/mnt/sdcard/selvaro/destination";
 // Second line of a dialog button, centred under its middle row.
 bool shows_second_line(const ScreenCapture& shot, int ymin, int ymax, const std::string& text) {
   const int x = (5 + 315 - static_cast<int>(text.size()) * 8) / 2;
-  return shows_text(shot, font8x16, text, x, (ymin + ymax) / 2, kWhite);
+  return shows_text(shot, font8x16, text, x, (ymin + ymax) / 2, kWhite, 0, 0x03e0);
 }
 
 std::string label(const char* lat, const char* ns, const char* lon, const char* ew) {
@@ -61,7 +61,7 @@ TEST(DestinationDialog, RouteFromTheNavigationApplication) {
   open_dialog(run, 8000);
   ScreenCapture shot = run.screen();
   save_shot(shot, "destination_route");
-  EXPECT_TRUE(shows_text(shot, font8x16, "Use current position", 80, 41, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Use current position", 80, 41, kWhite, 0, 0x03e0));
   EXPECT_TRUE(shows_second_line(shot, 40, 75, label("4530.1234", "N", "00730.5000", "E")));
   EXPECT_TRUE(shows_second_line(shot, 80, 115, label("4507.40700", "N", "130.00000", "W")));
   EXPECT_TRUE(shows_second_line(shot, 120, 155, label("4500.00000", "N", "500.00000", "E")));

@@ -299,6 +299,7 @@ TEST_F(MainScreenTest, DistanceAndBearingToTheDestination) {
     SCOPED_TRACE(units);
     settings.units[0] = units[0];
     const ScreenCapture shot = draw(fields);
+    save_shot(shot, std::string("main_destination_") + units);
     EXPECT_EQ(state.bearing_deg, 45);
     const char* expected = units[0] == 'B' ? "distance=7.7 mil @45\xF8" : "distance=12.3 Km @45\xF8";
     EXPECT_TRUE(shows_text(shot, font8x16, expected, 0, 16, kCyan));
@@ -432,6 +433,7 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("frame grew");
   walk(250, 400, 0.005);  // inside the bounds: the frame stays
   compare("grew inside the frame, squeezed");
+  save_shot(read_screen(root), "main_tracks");
   walk(400, 402, 0.005);
   compare("two more");
   add_current(45.52, 7.52, 2000);  // a new largest altitude rescales the rows

@@ -16,7 +16,7 @@ FixRecord fix_from_line(const std::string& line) {
 }
 
 bool shows_text(const ScreenCapture& shot, const Font& font, const std::string& text, int x,
-                int y, int colour, int rows) {
+                int y, int colour, int rows, int background) {
   const int height = rows > 0 ? rows : font.height;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char** glyph = font.glyphs[static_cast<unsigned char>(text[i])];
@@ -26,7 +26,7 @@ bool shows_text(const ScreenCapture& shot, const Font& font, const std::string& 
         const int px = left + k;
         const int py = y + r;
         if (px >= shot.width || py >= shot.height) continue;
-        const int expected = glyph[r][k] != 0 ? (colour & 0xffff) : 0;
+        const int expected = (glyph[r][k] != 0 ? colour : background) & 0xffff;
         if (shot.at(px, py) != expected) return false;
       }
     }

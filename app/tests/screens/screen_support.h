@@ -12,10 +12,10 @@
 FixRecord fix_from_line(const std::string& line);
 
 // True when the cells of text drawn at (x, y) in colour hold exactly the
-// glyphs' ink in colour on black (only the top rows of the cells when rows
-// is given). No wrapping; the framebuffer is only read.
+// glyphs' ink in colour on the background (only the top rows of the cells
+// when rows is given). No wrapping; the framebuffer is only read.
 bool shows_text(const ScreenCapture& shot, const Font& font, const std::string& text, int x,
-                int y, int colour, int rows = 0);
+                int y, int colour, int rows = 0, int background = 0);
 
 // With SELVARO_SHOTS naming a folder, writes the screen there as name.png
 // for a person to look at; otherwise does nothing.

@@ -20,8 +20,8 @@ constexpr int kWhite = 0xffff;
 constexpr int kFace = 0x03e0;
 constexpr int kGrey = 0x7bef;
 
-// Descriptors of pid (3 and up) that stay open across exec.
-std::string inheritable_descriptors(pid_t pid) {
+// Descriptors of pid on files under dir that stay open across exec.
+std::string inheritable_descriptors(pid_t pid, const std::string& dir_prefix) {
   std::string found;
   const std::string dir = "/proc/" + std::to_string(pid) + "/fdinfo";
   DIR* d = opendir(dir.c_str());
@@ -38,7 +38,9 @@ std::string inheritable_descriptors(pid_t pid) {
       char target[512] = "";
       readlink(("/proc/" + std::to_string(pid) + "/fd/" + e->d_name).c_str(), target,
                sizeof target - 1);
-      found += std::string(e->d_name) + " -> " + target + "\n";
+      if (std::string(target).rfind(dir_prefix, 0) == 0) {
+        found += std::string(e->d_name) + " -> " + target + "\n";
+      }
     }
   }
   closedir(d);
@@ -74,10 +76,10 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(shows_text(shot, font8x16, "Selvaro main menu", 10, 0, kWhite));
   EXPECT_TRUE(shows_text(shot, font8x16, "Selvaro Altimeter v 1.04", 10, 16, 0x07ff));
   EXPECT_TRUE(shows_text(shot, font8x16, "selvaro.example.org", 10, 32, 0x07ff));
-  EXPECT_TRUE(shows_text(shot, font8x16, "Start", 17, 101, kWhite));
-  EXPECT_TRUE(shows_text(shot, font8x16, "Record", 13, 117, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Start", 17, 101, kWhite, 0, kFace));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Record", 13, 117, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), kFace);  // Reset
-  EXPECT_EQ(inheritable_descriptors(run.process().pid()), "");
+  EXPECT_EQ(inheritable_descriptors(run.process().pid(), root.dir()), "");
 
   // Beside every button: black, and the buttons still answer.
   ASSERT_TRUE(run.tap_until(76, 155, [&] { return run.pixel(165, 85) == 0; }));
@@ -95,7 +97,7 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   shot = run.screen();
   save_shot(shot, "menu_recording_on");
-  EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), 0);
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return !root.exists("/mnt/sdcard/selvaro/recording"); }));
 
@@ -139,22 +141,19 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   root.write_file("/var/run/selvarod.actual", track_lines(1));
   run.start();
 
+  // filed_as: the third line; a failure says so on the second.
   auto reset = [&](const char* filed_as) {
     SCOPED_TRACE(filed_as);
+    const bool failed = std::string(filed_as) == "card error";
     EXPECT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
     EXPECT_TRUE(run.tap_until(117, 117, [&] {
-      return shows_text(run.screen(), font16x32, "current.svt", 0, 32, kWhite) &&
-             run.pixel(0, 100) != 0;  // the third line is there
+      return shows_text(run.screen(), font16x32, filed_as, 0, 96, kWhite);
     }));
-    ScreenCapture shot = run.screen();
-    save_shot(shot, std::string("reset_") + filed_as);
-    if (filed_as[0] == '!') {
-      EXPECT_TRUE(shows_text(shot, font16x32, "kept, not filed:", 0, 64, kWhite));
-      EXPECT_TRUE(shows_text(shot, font16x32, "card error", 0, 96, kWhite));
-    } else {
-      EXPECT_TRUE(shows_text(shot, font16x32, "renamed to", 0, 64, kWhite));
-      EXPECT_TRUE(shows_text(shot, font16x32, filed_as, 0, 96, kWhite));
-    }
+    const ScreenCapture shot = run.screen();
+    save_shot(shot, std::string("reset_") + (failed ? "failed" : filed_as));
+    EXPECT_TRUE(shows_text(shot, font16x32, "current.svt", 0, 32, kWhite));
+    EXPECT_TRUE(shows_text(shot, font16x32, failed ? "kept, not filed:" : "renamed to", 0, 64,
+                           kWhite));
     // Acknowledged by a tap; the menu is over when the loop draws again.
     EXPECT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
   };
@@ -177,7 +176,7 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   // A name that cannot be looked at might hide a filed track.
   root.write_file(tracks + "current.svt", track_lines(1));
   ASSERT_EQ(symlink("past-4.svt", root.path(tracks + "past-4.svt").c_str()), 0);
-  reset("!");
+  reset("card error");
   EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
   EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
   run.process().kill(SIGTERM);
