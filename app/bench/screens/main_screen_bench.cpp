@@ -103,11 +103,46 @@ void BM_MainScreenTracks(benchmark::State& s) {
 }
 BENCHMARK(BM_MainScreenTracks)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// For instruction counts: `main_screen_bench --passes=N` runs N steady
+// passes of each kind in a function of its own, so that
+// valgrind --tool=callgrind --toggle-collect='*passes_*' counts just them.
+__attribute__((noinline)) void passes_empty(Bench& bench, int n) {
+  for (int i = 0; i < n; ++i) {
+    bench.state.stall_count = 0;
+    draw_main_screen(bench.fix, bench.state, bench.settings);
+  }
+}
+__attribute__((noinline)) void passes_kept(Bench& bench, int n) {
+  for (int i = 0; i < n; ++i) bench.pass();
+}
+__attribute__((noinline)) void passes_plain(Bench& bench, int n) {
+  for (int i = 0; i < n; ++i) bench.pass();
+}
+
+int count_passes(int n) {
+  {
+    Bench empty(0, 0);
+    passes_empty(empty, n);
+  }
+  for (bool kept : {true, false}) {
+    Bench tracks(100000, 30000);
+    main_screen_use_cache(kept);
+    tracks.pass();
+    (kept ? passes_kept : passes_plain)(tracks, n);
+  }
+  main_screen_use_cache(true);
+  return 0;
+}
+
 }  // namespace
 
 // The screen prints "Redraw ref1" once per pass: that goes to /dev/null,
 // the results to the original standard output.
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]).rfind("--passes=", 0) == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    return count_passes(std::atoi(argv[1] + 9));
+  }
   const int results_fd = dup(1);
   std::fflush(stdout);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
