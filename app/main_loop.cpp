@@ -54,3 +54,11 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   fb_flush();
   return state.menu_result;
 }
+
+void shut_down(LoopState& state) {
+  main_screen_forget_tracks();
+  track_list_destroy(state.reference_track);
+  track_list_destroy(state.current_track);
+  state.reference_track = nullptr;
+  state.current_track = nullptr;
+}

@@ -12,3 +12,6 @@ AppSettings start_up(const char* invocation_name, LoopState& state);
 // waits up to one second for a tap, which opens the main menu. Returns the
 // menu's result: non-zero ends the program.
 int main_loop_pass(LoopState& state, const AppSettings& settings);
+
+// Releases both track lists.
+void shut_down(LoopState& state);

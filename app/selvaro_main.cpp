@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   while (main_loop_pass(state, settings) == 0) {
   }
   drain_input(touch_fd);
+  shut_down(state);
   return 0;
 }

@@ -110,7 +110,7 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   screen_tap(root, 77, 197);
   const RunResult result = run.process().wait(10000);
-  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "7bef");
   EXPECT_NE(root.read_file("/etc/rc.suspend").find("killall selvaro\n"), std::string::npos);
   const pid_t daemon = std::atoi(root.read_file("/selvarod.pid").c_str());
