@@ -5,7 +5,9 @@
 #include <set>
 #include <stdexcept>
 
+#ifdef SELVARO_HAVE_PNG
 #include "png_image.h"
+#endif
 
 FixRecord fix_from_line(const std::string& line) {
   FixRecord fix;
@@ -49,8 +51,13 @@ std::string colours_in(const ScreenCapture& shot, int x0, int y0, int x1, int y1
 }
 
 void save_shot(const ScreenCapture& shot, const std::string& name) {
+#ifdef SELVARO_HAVE_PNG
   const char* dir = std::getenv("SELVARO_SHOTS");
   if (dir == nullptr || dir[0] == '\0') return;
   png_write_rgb565(std::string(dir) + "/" + name + ".png", shot.pixels.data(), shot.width,
                    shot.height);
+#else
+  (void)shot;
+  (void)name;
+#endif
 }
