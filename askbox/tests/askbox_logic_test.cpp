@@ -64,8 +64,10 @@ TEST(AskboxParse, ModeNeedsItsExactArgumentCount) {
 }
 
 TEST(AskboxParse, MenuOptionsAreTheArgumentsAfterTheTitle) {
+  // args points into argv, which must outlive it.
+  const char* argv[] = {"askbox", "--menubox", "Pick", "one", "two"};
   AskArgs args;
-  ASSERT_EQ(parse({"--menubox", "Pick", "one", "two"}, args), AskMode::kMenubox);
+  ASSERT_EQ(askbox_parse(5, argv, args), AskMode::kMenubox);
   EXPECT_STREQ(args.title, "Pick");
   ASSERT_EQ(args.option_count, 2);
   EXPECT_STREQ(args.options[0], "one");
