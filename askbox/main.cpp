@@ -1,0 +1,22 @@
+// askbox: one full-screen dialog for a shell script; the answer comes back
+// as the exit status and, for menus and the dialer, a line on stdout.
+#include <cstdio>
+
+#include "askbox_args.h"
+#include "dialogs.h"
+#include "fb.h"
+#include "rc_script.h"
+
+int main(int argc, char** argv) {
+  AskArgs args;
+  if (askbox_parse(argc, argv, args) == AskMode::kUsage) {
+    std::fputs(kAskboxUsage, stdout);
+    std::fflush(stdout);
+    return kUsageStatus;
+  }
+  fb_open();
+  fb_clear(0);
+  register_suspend_kill(argv[0]);
+  fb_clear(0);
+  return run_dialog(args);
+}
