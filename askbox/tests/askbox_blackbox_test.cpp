@@ -46,28 +46,32 @@ std::string last_line(const std::string& out) {
   return out.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
 }
 
-std::string golden(const std::string& name) {
-  return std::string(ASKBOX_GOLDEN_DIR) + "/" + name + ".png";
-}
-
 // Waits until the screen stops changing (the program waits for a tap or has
 // ended), then compares it with the reference picture.
 void expect_screen(const TempRoot& root, const std::string& name) {
   std::vector<uint16_t> before;
+  int unchanged = 0;
   wait_until(
       [&] {
         std::vector<uint16_t> now = read_screen(root).pixels;
-        bool same = now == before;
+        unchanged = now == before ? unchanged + 1 : 0;
         before = std::move(now);
-        return same;
+        return unchanged >= 10;
       },
       kWaitMs);
+#ifdef ASKBOX_GOLDEN_DIR
+  const std::string golden = std::string(ASKBOX_GOLDEN_DIR) + "/" + name + ".png";
   std::string diff;
-  wait_until([&] { return (diff = compare_screen_with_png(root, golden(name),
-                                                          root.dir() + "/" + name + ".png"))
-                              .empty(); },
-             2000);
+  wait_until(
+      [&] {
+        diff = compare_screen_with_png(root, golden, root.dir() + "/" + name + ".png");
+        return diff.empty();
+      },
+      2000);
   EXPECT_EQ(diff, "") << name;
+#else
+  (void)name;  // built without libpng: no pictures to compare with
+#endif
 }
 
 bool all_pixels(const TempRoot& root, uint16_t colour) {
@@ -246,9 +250,7 @@ TEST_F(Askbox, MenuPagesDownByOneOption) {
   d.press(kArrowX, kDownY);
   expect_screen(root, "menu_second_page");
   d.press(kArrowX, kDownY);
-  // The last page: the up arrow only.
-  EXPECT_GT(count_pixels(root, 285, 0, 319, 35, kFace), 0);
-  EXPECT_EQ(count_pixels(root, 285, 160, 319, 195, kFace), 0);
+  expect_screen(root, "menu_last_page");  // the up arrow only
   RunResult r = d.answer(kMenuX, kMenuRow[2]);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(last_line(r.out), "four");
@@ -265,7 +267,7 @@ TEST_F(Askbox, MenuWithOnlyATitleCancels) {
 
 TEST_F(Askbox, MenuOptionsAreShownInTwoLinesAndAnsweredAsText) {
   const std::string twenty = "Twenty characters!!!";
-  const std::string forty = "Forty characters in the small font: 40!";
+  const std::string forty = "Forty characters in the small font: 40!!";
   ASSERT_EQ(twenty.size(), 20u);
   ASSERT_EQ(forty.size(), 40u);
   const std::string format = "%s%n%d 100%";
