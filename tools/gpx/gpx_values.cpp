@@ -1,0 +1,239 @@
+#include "gpx_values.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly n digits at p into *value.
+bool take_digits(const char*& p, int n, int* value) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!is_digit(p[i])) return false;
+    v = v * 10 + (p[i] - '0');
+  }
+  p += n;
+  *value = v;
+  return true;
+}
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+}
+
+bool valid_utc(const UtcTime& t) {
+  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour <= 23 &&
+         t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
+// days_from_civil), and back; exact for every year we accept.
+long long days_from_civil(int y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long long z, int* y, int* m, int* d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
+// Copies up to 9 fraction digits after a point at p; advances past all of them.
+bool take_fraction(const char*& p, char* fraction) {
+  fraction[0] = '\0';
+  if (*p != '.') return true;
+  ++p;
+  if (!is_digit(*p)) return false;
+  int n = 0;
+  for (; is_digit(*p); ++p) {
+    if (n < 9) fraction[n++] = *p;
+  }
+  fraction[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+bool parse_decimal(const char* text, Decimal* out) {
+  const char* begin = text;
+  while (is_xml_space(*begin)) ++begin;
+  const char* end = begin + std::strlen(begin);
+  while (end > begin && is_xml_space(end[-1])) --end;
+
+  const char* p = begin;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  int decimals = 0;
+  for (; p < end && is_digit(*p); ++p) ++digits;
+  if (p < end && *p == '.') {
+    for (++p; p < end && is_digit(*p); ++p) ++decimals;
+  }
+  if (p != end || digits + decimals == 0) return false;
+
+  char* stop = nullptr;
+  const double value = std::strtod(begin, &stop);
+  if (stop != end || !std::isfinite(value)) return false;
+  out->present = true;
+  out->value = value;
+  out->decimals = decimals;
+  return true;
+}
+
+int format_decimal(double value, int decimals, char* buf, std::size_t size) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 12) decimals = 12;
+  const int n = std::snprintf(buf, size, "%.*f", decimals, value);
+  if (n < 0 || static_cast<std::size_t>(n) >= size) return -1;
+  // "-0.00" is zero; the sign would only confuse the readers of the file.
+  if (buf[0] == '-' && std::strspn(buf + 1, "0.") == static_cast<std::size_t>(n - 1)) {
+    std::memmove(buf, buf + 1, static_cast<std::size_t>(n));
+    return n - 1;
+  }
+  return n;
+}
+
+bool utc_from_nmea(const char* date, const char* time, UtcTime* out) {
+  UtcTime t;
+  const char* d = date;
+  int yy = 0;
+  if (!take_digits(d, 2, &t.day) || !take_digits(d, 2, &t.month) || !take_digits(d, 2, &yy) ||
+      *d != '\0') {
+    return false;
+  }
+  t.year = 2000 + yy;
+  const char* p = time;
+  if (!take_digits(p, 2, &t.hour) || !take_digits(p, 2, &t.minute) ||
+      !take_digits(p, 2, &t.second) || !take_fraction(p, t.fraction) || *p != '\0') {
+    return false;
+  }
+  if (!valid_utc(t)) return false;
+  *out = t;
+  return true;
+}
+
+int format_iso8601(const UtcTime& t, char* buf, std::size_t size) {
+  const int n = std::snprintf(buf, size, "%04d-%02d-%02dT%02d:%02d:%02d%s%sZ", t.year, t.month,
+                              t.day, t.hour, t.minute, t.second, t.fraction[0] ? "." : "",
+                              t.fraction);
+  return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+}
+
+bool parse_iso8601(const char* text, UtcTime* out) {
+  const char* p = text;
+  while (is_xml_space(*p)) ++p;
+  UtcTime t;
+  if (!take_digits(p, 4, &t.year) || *p++ != '-' || !take_digits(p, 2, &t.month) ||
+      *p++ != '-' || !take_digits(p, 2, &t.day) || *p++ != 'T' || !take_digits(p, 2, &t.hour) ||
+      *p++ != ':' || !take_digits(p, 2, &t.minute) || *p++ != ':' ||
+      !take_digits(p, 2, &t.second) || !take_fraction(p, t.fraction)) {
+    return false;
+  }
+  int offset_minutes = 0;
+  if (*p == 'Z') {
+    ++p;
+  } else if (*p == '+' || *p == '-') {
+    const int sign = *p++ == '-' ? -1 : 1;
+    int oh = 0;
+    int om = 0;
+    if (!take_digits(p, 2, &oh) || *p++ != ':' || !take_digits(p, 2, &om) || oh > 14 ||
+        om > 59) {
+      return false;
+    }
+    offset_minutes = sign * (oh * 60 + om);
+  }
+  while (is_xml_space(*p)) ++p;
+  if (*p != '\0' || !valid_utc(t)) return false;
+
+  if (offset_minutes != 0) {
+    // Local time minus its offset is UTC; the date may change with it.
+    long long minutes = days_from_civil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute -
+                        offset_minutes;
+    long long days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
+    const int in_day = static_cast<int>(minutes - days * 1440);
+    civil_from_days(days, &t.year, &t.month, &t.day);
+    t.hour = in_day / 60;
+    t.minute = in_day % 60;
+    if (!valid_utc(t)) return false;
+  }
+  *out = t;
+  return true;
+}
+
+void nmea_from_utc(const UtcTime& t, char* time, char* date) {
+  char ms[4] = "000";
+  for (int i = 0; i < 3 && t.fraction[i]; ++i) ms[i] = t.fraction[i];
+  std::snprintf(time, 20, "%02d%02d%02d%s%s", t.hour, t.minute, t.second,
+                t.fraction[0] ? "." : "", t.fraction[0] ? ms : "");
+  std::snprintf(date, 20, "%02d%02d%02d", t.day, t.month, t.year % 100);
+}
+
+bool nmea_angle_degrees(const char* angle, const char* hemisphere, double* degrees) {
+  if (angle[0] == '\0' || hemisphere[0] == '\0') return false;
+  double sign;
+  switch (hemisphere[0]) {
+    case 'N':
+    case 'E':
+      sign = 1;
+      break;
+    case 'S':
+    case 'W':
+      sign = -1;
+      break;
+    default:
+      return false;
+  }
+  const long whole = std::strtol(angle, nullptr, 10);
+  const double value = std::strtod(angle, nullptr);
+  const double minutes = static_cast<double>(whole % 100) + (value - static_cast<double>(whole));
+  *degrees = sign * (static_cast<double>(whole / 100) + minutes / 60.0);
+  return true;
+}
+
+int nmea_angle_decimals(const char* angle) {
+  const char* point = std::strchr(angle, '.');
+  if (point == nullptr) return 0;
+  int n = 0;
+  for (const char* p = point + 1; is_digit(*p); ++p) ++n;
+  return n;
+}
+
+int format_nmea_angle(double degrees, int deg_width, int decimals, char* buf, std::size_t size) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 9) decimals = 9;
+  long long scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  // One rounding in whole units of the last digit, so that the minutes can
+  // never show 60.
+  const long long units = std::llround(std::fabs(degrees) * 60.0 * static_cast<double>(scale));
+  const long long per_degree = 60 * scale;
+  const long long deg = units / per_degree;
+  const long long rest = units % per_degree;
+  int n;
+  if (decimals == 0) {
+    n = std::snprintf(buf, size, "%0*lld%02lld", deg_width, deg, rest);
+  } else {
+    n = std::snprintf(buf, size, "%0*lld%02lld.%0*lld", deg_width, deg, rest / scale, decimals,
+                      rest % scale);
+  }
+  return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+}

@@ -1,0 +1,95 @@
+// gpx2svt: a route or track from a GPX file to a track file that selvaro
+// shows as its reference track.
+#include <libxml/parser.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "gpx_read.h"
+#include "tool_io.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: gpx2svt [--source trk|rte|wpt] [-o OUT.svt] IN.gpx\n"
+    "Writes the points of IN.gpx (\"-\": standard input) as fix lines, to standard\n"
+    "output or to OUT.svt, which is replaced only when the whole file converted.\n"
+    "Takes the track points, else the route points, else the waypoints;\n"
+    "--source chooses one kind.\n";
+
+int usage_error(const char* what) {
+  std::fprintf(stderr, "gpx2svt: %s\n%s", what, kUsage);
+  return 2;
+}
+
+int run(int argc, char** argv) {
+  GpxSource source = GpxSource::automatic;
+  std::string input;
+  std::string output;
+  bool have_input = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    const char* value = nullptr;
+    if (std::strncmp(a, "--source=", 9) == 0) {
+      value = a + 9;
+    } else if (std::strcmp(a, "--source") == 0) {
+      if (++i == argc) return usage_error("--source needs trk, rte or wpt");
+      value = argv[i];
+    }
+    if (value != nullptr) {
+      if (!parse_gpx_source(value, &source)) return usage_error("--source needs trk, rte or wpt");
+      continue;
+    }
+    if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
+      if (++i == argc) return usage_error("-o needs a file name");
+      output = argv[i];
+      continue;
+    }
+    if (a[0] == '-' && a[1] != '\0') return usage_error((std::string("unknown option ") + a).c_str());
+    if (have_input) return usage_error("one input file only");
+    input = a;
+    have_input = true;
+  }
+  if (!have_input) return usage_error("no input file");
+
+  Progress progress;
+  progress_start(&progress, "gpx2svt");
+  GpxImport result;
+  std::string error;
+  if (gpx_import(input, source, &result, &error, &progress) != 0) {
+    std::fprintf(stderr, "gpx2svt: %s\n", error.c_str());
+    return 1;
+  }
+  Output out;
+  if (output_open(&out, output, &error) != 0) {
+    std::fprintf(stderr, "gpx2svt: %s\n", error.c_str());
+    return 1;
+  }
+  std::fwrite(result.lines.data(), 1, result.lines.size(), out.stream);
+  if (output_commit(&out, &error) != 0) {
+    std::fprintf(stderr, "gpx2svt: %s\n", error.c_str());
+    return 1;
+  }
+  progress_finish(&progress, result.points, gpx_source_name(result.used));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status;
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "gpx2svt: out of memory: the input is too large\n");
+    status = 1;
+  }
+  xmlCleanupParser();
+  return status;
+}
