@@ -3,7 +3,7 @@
 # install), then configure and build with CMake presets.
 
 # Debian packages the build and the tests need.
-DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxml2-dev
+DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxml2-dev libxml2-utils gpsbabel
 # ... and, only for `make device` and `make test-device`, the ARM cross
 # compiler, qemu-user to run ARM programs here, and GoogleTest's sources.
 DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest

@@ -10,8 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
-#include "position.h"
+#include "track.h"
 
 namespace {
 
@@ -153,9 +154,21 @@ void write_point(Writer* wr, const GpxPoint& p) {
 }  // namespace
 
 bool is_track_point(const FixRecord& record) {
-  Position p;
-  p.set_from_fix(record.latitude, record.lat_hemisphere, record.longitude, record.lon_hemisphere);
-  return p.valid != 0;
+  // The map's list decides: a line is a point exactly when the list takes
+  // it. The scratch list is renewed now and then to stay small.
+  static TrackList* scratch = nullptr;
+  static int taken = 0;
+  if (scratch == nullptr || taken == 4096) {
+    track_list_destroy(scratch);
+    scratch = track_list_create();
+    taken = 0;
+    if (scratch == nullptr) throw std::bad_alloc();
+  }
+  TrackPoint** const before = scratch->tail_link;
+  track_list_add_fix(scratch, record);
+  if (scratch->tail_link == before) return false;
+  ++taken;
+  return true;
 }
 
 FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {

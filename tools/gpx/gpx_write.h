@@ -37,8 +37,9 @@ struct GpxPoint {
   Decimal course;          // degrees true
 };
 
-// The application's rule: a line is a track point exactly when its four
-// position fields make a valid Position.
+// The application's rule, taken from the map's own track list: a line is a
+// track point exactly when track_list_add_fix appends one (its position
+// fields make a valid Position).
 bool is_track_point(const FixRecord& record);
 
 enum class FixPoint { point, skipped, out_of_range };
