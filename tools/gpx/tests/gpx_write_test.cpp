@@ -132,3 +132,118 @@ TEST(GpxExport, SkipsWhatTheMapSkips) {
   EXPECT_EQ(gpx_point_from_fix(record_of(",4530.0000,N,18100.0000,W,,,,,,,,,,,,"), &p),
             FixPoint::out_of_range);
 }
+
+TEST(GpxExport, AgreesWithTheMapOnRealCaptures) {
+  // The map's points are single precision; the export keeps the text's
+  // digits. They must be the same points at the same places.
+  long long points = 0;
+  for (const char* capture : {"telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log",
+                              "quectel-eg25-g_multi-gnss_nofix-then-moving_negative-altitude.log",
+                              "mtk-3301_powerup_89deg60min-placeholder_1980-dates.log",
+                              "gps-320fw_coldboot_nul-bytes_spliced-lines_bad-checksums.log"}) {
+    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + capture).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    TrackList* map = track_list_create();
+    std::vector<GpxPoint> exported;
+    while (!std::feof(f)) {
+      FixRecord r;
+      parse_nmea_stream(f, r);
+      track_list_add_fix(map, r);
+      GpxPoint p;
+      if (gpx_point_from_fix(r, &p) == FixPoint::point) exported.push_back(p);
+    }
+    std::fclose(f);
+    ASSERT_EQ(track_list_count(map), static_cast<long>(exported.size())) << capture;
+    std::size_t i = 0;
+    for (const TrackPoint* t = map->head; t != nullptr; t = t->next, ++i) {
+      EXPECT_NEAR(t->lat, exported[i].lat, 1e-5) << capture << " point " << i;
+      EXPECT_NEAR(t->lon, exported[i].lon, 1e-5) << capture << " point " << i;
+    }
+    points += static_cast<long long>(exported.size());
+    track_list_destroy(map);
+  }
+  EXPECT_GT(points, 30);
+}
+
+TEST(Svt2gpx, ConvertsAllFilesOrNothing) {
+  TempRoot root;
+  const std::string good = "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,,,A,,,150607,\n";
+  root.write_file("/past-1.svt", good + ",,,,,,,,,,,,,,,,\n" + good);
+  root.write_file("/current.svt", "");
+  root.write_file("/a&b <c>\xff.svt", good);
+  root.write_file("/broken.svt", good + good + ",9130.0000,N,00730.5000,E,,,,,,,,,,,,\n");
+  root.write_file("/out.gpx", "old");
+  const std::string bin = program_path("svt2gpx");
+
+  RunResult r = run_program(bin, {"svt2gpx", root.path("/past-1.svt"), root.path("/current.svt"),
+                                  root.path("/a&b <c>\xff.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<name>past-1</name>"), std::string::npos);
+  // The empty current track is a track without points, with a word on stderr.
+  EXPECT_NE(r.out.find("<name>current</name>\n    <trkseg/>"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("current.svt: no positions in 0 lines"), std::string::npos) << r.err;
+  // A name is text, never markup, and always valid UTF-8.
+  EXPECT_NE(r.out.find("<name>a&amp;b &lt;c&gt;?</name>"), std::string::npos) << r.out;
+  std::size_t trkpts = 0;
+  for (std::size_t at = r.out.find("<trkpt"); at != std::string::npos;
+       at = r.out.find("<trkpt", at + 1)) {
+    ++trkpts;
+  }
+  EXPECT_EQ(trkpts, 3u);
+
+  r = run_program(bin, {"svt2gpx", root.path("/past-1.svt"), root.path("/broken.svt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("broken.svt:3: position 9130.0000,N,00730.5000,E is out of range"),
+            std::string::npos)
+      << r.err;
+  for (const char* missing : {"/none.svt", "/"}) {
+    r = run_program(bin, {"svt2gpx", "-o", root.path("/out.gpx"), root.path("/past-1.svt"),
+                          root.path(missing)});
+    EXPECT_EQ(r.status, 1) << missing;
+    EXPECT_NE(r.err.find(root.path(missing)), std::string::npos) << r.err;
+    EXPECT_EQ(root.read_file("/out.gpx"), "old");
+  }
+  r = run_program(bin, {"svt2gpx", "-o", root.path("/out.gpx"), root.path("/past-1.svt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(root.read_file("/out.gpx").find("<name>past-1</name>"), std::string::npos);
+
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{"svt2gpx"}, {"svt2gpx", "-x", "a.svt"}, {"svt2gpx", "-o"}}) {
+    r = run_program(bin, argv);
+    EXPECT_EQ(r.status, 2) << argv.back();
+    EXPECT_NE(r.err.find("usage: svt2gpx"), std::string::npos);
+  }
+}
+
+TEST(Progress, QuietForASecondThenOnceASecond) {
+  static double fake_now = 0;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  Progress p;
+  p.out = out;
+  p.now = [] { return fake_now; };
+  fake_now = 100;
+  progress_start(&p, "svt2gpx");
+  for (double t : {100.2, 100.9, 101.1, 101.5, 102.0, 102.2, 103.4}) {
+    fake_now = t;
+    progress_update(&p, "big.svt", std::llround((t - 100) * 1000), 4000, "bytes");
+  }
+  fake_now = 104;
+  progress_finish(&p, 123456, "points");
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size),
+            "svt2gpx: big.svt: 1100 bytes (27%)\n"
+            "svt2gpx: big.svt: 2200 bytes (55%)\n"
+            "svt2gpx: big.svt: 3400 bytes (85%)\n"
+            "svt2gpx: 123456 points in 4.0 s\n");
+  std::free(text);
+
+  // A run that ends within the second says nothing at all.
+  Progress quiet;
+  quiet.now = [] { return fake_now; };
+  progress_start(&quiet, "gpx2svt");
+  progress_update(&quiet, "x", 1, 0, "bytes");
+  EXPECT_FALSE(quiet.shown);
+}
