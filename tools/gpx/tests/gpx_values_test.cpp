@@ -11,6 +11,7 @@ TEST(Decimal, ParsesNmeaAndSchemaNumbersOnly) {
     double value;
     int decimals;
   };
+  const std::string too_long(400, '9');  // beyond double: not finite
   const Case cases[] = {
       {"1234.6", true, 1234.6, 1},   {"-0029.80", true, -29.8, 2}, {" 7.250\n", true, 7.25, 3},
       {".5", true, 0.5, 1},          {"5.", true, 5, 0},           {"+3", true, 3, 0},
@@ -18,7 +19,7 @@ TEST(Decimal, ParsesNmeaAndSchemaNumbersOnly) {
       {"-", false, 0, 0},            {"1e5", false, 0, 0},         {"0x10", false, 0, 0},
       {"nan", false, 0, 0},          {"inf", false, 0, 0},         {"1.2.3", false, 0, 0},
       {"1 2", false, 0, 0},          {"12a", false, 0, 0},         {"--1", false, 0, 0},
-      {std::string(400, '9').c_str(), false, 0, 0},  // beyond double: not finite
+      {too_long.c_str(), false, 0, 0},
   };
   for (const Case& c : cases) {
     Decimal d;
