@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,19 @@ class Dialog {
   const TempRoot& root_;
   Process proc_;
 };
+
+// A script for this machine's shell, which never runs under the exec
+// wrapper; the programs it starts come from script_command().
+std::unique_ptr<Process> run_script(const std::string& script,
+                                    const std::map<std::string, std::string>& env = {}) {
+  const char* wrapper = std::getenv("SELVARO_EXEC_WRAPPER");
+  const std::string saved = wrapper ? wrapper : "";
+  unsetenv("SELVARO_EXEC_WRAPPER");
+  auto shell = std::make_unique<Process>("/bin/sh", std::vector<std::string>{"sh", "-c", script},
+                                         env);
+  if (wrapper) setenv("SELVARO_EXEC_WRAPPER", saved.c_str(), 1);
+  return shell;
+}
 
 class Askbox : public ::testing::Test {
  protected:
@@ -341,13 +357,12 @@ TEST_F(Askbox, DialerCancelExitsWithTheDefault) {
 
 TEST_F(Askbox, ScriptsBranchOnTheAnswer) {
   const std::string askbox = script_command("askbox");
-  Process yes("/bin/sh", {"sh", "-c",
-                          "if " + askbox + " --yesnobox T 'Delete?'; then echo deleted; "
-                          "else echo kept; fi"});
-  ASSERT_TRUE(wait_until([&] { return yes.out().find("done flushing queue") != std::string::npos; },
-                         kWaitMs));
+  auto yes = run_script("if " + askbox + " --yesnobox T 'Delete?'; then echo deleted; "
+                        "else echo kept; fi");
+  ASSERT_TRUE(wait_until(
+      [&] { return yes->out().find("done flushing queue") != std::string::npos; }, kWaitMs));
   screen_tap(root, 80, 207);
-  RunResult r = yes.wait(kWaitMs);
+  RunResult r = yes->wait(kWaitMs);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(last_line(r.out), "deleted");
 
@@ -356,7 +371,7 @@ TEST_F(Askbox, ScriptsBranchOnTheAnswer) {
       askbox + " --menubox Unit metres feet >\"$ROOT/menu\"; unit=$?\n" +
       askbox + " --numberdialer Climb Metres XXXX 500 1 9999 | tee \"$ROOT/dialer\" | tail -n 1 >\"$ROOT/climb\"\n" +
       "echo \"unit=$unit climb=$(cat \"$ROOT/climb\") menu=$(tail -n 1 \"$ROOT/menu\")\"\n";
-  Process both("/bin/sh", {"sh", "-c", script}, {{"ROOT", root.dir()}});
+  auto both = run_script(script, {{"ROOT", root.dir()}});
   ASSERT_TRUE(wait_until([&] { return root.exists("/menu") && root.read_file("/menu").find(
                                    "done flushing queue") != std::string::npos; },
                          kWaitMs));
@@ -365,6 +380,6 @@ TEST_F(Askbox, ScriptsBranchOnTheAnswer) {
                                       std::string::npos; },
                          kWaitMs));
   screen_tap(root, kOkX, kDialButtonY);
-  r = both.wait(kWaitMs);
+  r = both->wait(kWaitMs);
   EXPECT_EQ(r.out, "unit=2 climb=500 menu=feet\n");
 }
