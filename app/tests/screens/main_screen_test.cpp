@@ -386,6 +386,7 @@ TEST_F(MainScreenTest, OutsizedFieldsAreDrawnSafely) {
 TEST_F(MainScreenTest, NoSignalScreenAndTheReferenceLine) {
   draw_no_signal();
   ScreenCapture shot = read_screen(root);
+  save_shot(shot, "no_signal");
   EXPECT_TRUE(shows_text(shot, font32x32, "NO SIGNAL", 16, 60, kWhite));
 
   testing::internal::CaptureStdout();
