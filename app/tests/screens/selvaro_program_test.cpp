@@ -55,15 +55,14 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   TempRoot root;
   SelvaroRun run(root);
   root.make_fifo("/var/run/gpsfeed");  // the daemon waits on it for ever
+  // script_command: under an emulator the shell cannot run the daemon itself.
   root.write_file("/mnt/sdcard/selvaro/start_selvarod",
                   "#!/bin/sh\n"
-                  "ls -l /proc/$$/fd > \"$SELVARO_ROOT/fds-at-start\"\n"
-                  "\"$SELVAROD\" >/dev/null 2>&1 &\n"
-                  "echo $! > \"$SELVARO_ROOT/selvarod.pid\"\n",
+                  "ls -l /proc/$$/fd > \"$SELVARO_ROOT/fds-at-start\"\n" +
+                      script_command("selvarod") + " >/dev/null 2>&1 &\n"
+                      "echo $! > \"$SELVARO_ROOT/selvarod.pid\"\n",
                   0755);
-  setenv("SELVAROD", program_path("selvarod").c_str(), 1);
   run.start();
-  unsetenv("SELVAROD");
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
 
   const std::string fds = root.read_file("/fds-at-start");
