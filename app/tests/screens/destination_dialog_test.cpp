@@ -31,8 +31,13 @@ std::string label(const char* lat, const char* ns, const char* lon, const char* 
   return text;
 }
 
+// The whole dialog: the title is drawn before the buttons, and the first
+// button's second line (the position of kFix) after every other button, so a
+// capture taken in between (likely on a slow CPU) does not count.
 bool dialog_showing(const SelvaroRun& run) {
-  return shows_text(run.screen(), font8x16, "Set destination", 10, 10, kWhite);
+  const ScreenCapture shot = run.screen();
+  return shows_text(shot, font8x16, "Set destination", 10, 10, kWhite) &&
+         shows_second_line(shot, 40, 75, label("4530.1234", "N", "00730.5000", "E"));
 }
 
 // Opens the menu, then the destination screen.
