@@ -1,7 +1,8 @@
 #include "gpx_read.h"
 
 #include <fcntl.h>
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr const char* kGpx11 = "http://www.topografix.com/GPX/1/1";
 constexpr const char* kGpx10 = "http://www.topografix.com/GPX/1/0";
-
-const char* text_or_empty(const char* s) { return s != nullptr ? s : ""; }
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -125,7 +124,7 @@ bool fix_from_gpx_point(const char* lat, const char* lon, const char* ele, const
 
 namespace {
 
-enum class Elem { other, gpx, trk, trkseg, rte, point };
+enum class Elem { other, gpx, trk, trkseg, rte, point, ele, time };
 
 // The points of one kind as they are converted, and the first bad one.
 struct Collector {
@@ -134,8 +133,16 @@ struct Collector {
   std::string error;
 };
 
-struct PendingPoint {
-  int kind = 0;  // index into the collectors
+const char* const kPointElement[3] = {"trkpt", "rtept", "wpt"};
+
+// What the SAX callbacks share while one document streams through.
+struct ReadState {
+  xmlParserCtxtPtr ctxt = nullptr;
+  std::vector<Elem> stack;  // the open elements, root first
+  std::string root_ns;
+  std::string problem;      // ends the reading: not GPX, or the XML is broken
+  Collector collectors[3];
+  int kind = -1;            // the open point's kind, -1 outside a point
   int line = 0;
   bool has_lat = false;
   bool has_lon = false;
@@ -143,52 +150,153 @@ struct PendingPoint {
   std::string lon;
   std::string ele;
   std::string time;
+  std::string* text = nullptr;  // where character data goes: the open ele or time
 };
 
-struct ReaderError {
-  std::string message;
-  int line = 0;
-};
-
-void on_reader_error(void* arg, const char* msg, xmlParserSeverities severity,
-                     xmlTextReaderLocatorPtr locator) {
-  auto* e = static_cast<ReaderError*>(arg);
-  if (severity != XML_PARSER_SEVERITY_ERROR || !e->message.empty()) return;
-  e->message = text_or_empty(msg);
-  while (!e->message.empty() && (e->message.back() == '\n' || e->message.back() == ' ')) {
-    e->message.pop_back();
-  }
-  e->line = xmlTextReaderLocatorLineNumber(locator);
+bool named(const xmlChar* name, const char* want) {
+  return std::strcmp(reinterpret_cast<const char*>(name), want) == 0;
 }
 
-// Takes an attribute of the current element; false when it is absent.
-bool take_attribute(xmlTextReaderPtr r, const char* name, std::string* out) {
-  xmlChar* value = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar*>(name));
-  if (value == nullptr) return false;
-  out->assign(reinterpret_cast<const char*>(value));
-  xmlFree(value);
-  return true;
-}
-
-void take_text(xmlTextReaderPtr r, std::string* out) {
-  xmlChar* value = xmlTextReaderReadString(r);
-  out->assign(text_or_empty(reinterpret_cast<const char*>(value)));
-  xmlFree(value);
-}
-
-void finish_point(const PendingPoint& p, Collector* c, const char* element) {
-  ++c->seen;
-  if (!c->error.empty()) return;
+void finish_point(ReadState* s) {
+  Collector& c = s->collectors[s->kind];
+  ++c.seen;
+  if (!c.error.empty()) return;
   FixRecord record;
   std::string why;
-  if (!fix_from_gpx_point(p.has_lat ? p.lat.c_str() : nullptr, p.has_lon ? p.lon.c_str() : nullptr,
-                          p.ele.c_str(), p.time.c_str(), &record, &why)) {
-    c->error = std::to_string(p.line) + ": " + element + ": " + why;
+  if (!fix_from_gpx_point(s->has_lat ? s->lat.c_str() : nullptr,
+                          s->has_lon ? s->lon.c_str() : nullptr, s->ele.c_str(), s->time.c_str(),
+                          &record, &why)) {
+    c.error = std::to_string(s->line) + ": " + kPointElement[s->kind] + ": " + why;
     return;
   }
   char line[kFixLineMax + 2];
   const int n = fix_line_text(record, line, sizeof line);
-  c->lines.append(line, static_cast<std::size_t>(n));
+  c.lines.append(line, static_cast<std::size_t>(n));
+}
+
+void start_point(ReadState* s, int kind, int nb_attributes, const xmlChar** attributes) {
+  s->kind = kind;
+  s->line = xmlSAX2GetLineNumber(s->ctxt);
+  s->has_lat = false;
+  s->has_lon = false;
+  s->ele.clear();
+  s->time.clear();
+  // Five pointers per attribute: local name, prefix, URI, value, value end.
+  for (int i = 0; i < nb_attributes; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    if (a[2] != nullptr) continue;  // lat and lon have no namespace
+    const char* value = reinterpret_cast<const char*>(a[3]);
+    const std::size_t length = static_cast<std::size_t>(a[4] - a[3]);
+    if (named(a[0], "lat")) {
+      s->lat.assign(value, length);
+      s->has_lat = true;
+    } else if (named(a[0], "lon")) {
+      s->lon.assign(value, length);
+      s->has_lon = true;
+    }
+  }
+}
+
+void on_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+              int nb_attributes, int, const xmlChar** attributes) {
+  auto* s = static_cast<ReadState*>(xmlParserCtxtPtr(ctx)->_private);
+  const char* ns = uri != nullptr ? reinterpret_cast<const char*>(uri) : "";
+  if (s->stack.empty()) {
+    if (!named(local, "gpx")) {
+      s->problem = std::string("not a GPX file: the root element is <") +
+                   reinterpret_cast<const char*>(local) + ">";
+      xmlStopParser(s->ctxt);
+      return;
+    }
+    // Files without a namespace are common enough from hand-made tools.
+    if (*ns != '\0' && std::strcmp(ns, kGpx11) != 0 && std::strcmp(ns, kGpx10) != 0) {
+      s->problem = std::string("not a GPX 1.0 or 1.1 file: namespace ") + ns;
+      xmlStopParser(s->ctxt);
+      return;
+    }
+    s->root_ns = ns;
+    s->stack.push_back(Elem::gpx);
+    return;
+  }
+  Elem e = Elem::other;
+  if (s->root_ns == ns) {
+    const Elem parent = s->stack.back();
+    int kind = -1;
+    if (parent == Elem::gpx) {
+      if (named(local, "trk")) e = Elem::trk;
+      if (named(local, "rte")) e = Elem::rte;
+      if (named(local, "wpt")) kind = 2;
+    } else if (parent == Elem::trk && named(local, "trkseg")) {
+      e = Elem::trkseg;
+    } else if (parent == Elem::trkseg && named(local, "trkpt")) {
+      kind = 0;
+    } else if (parent == Elem::rte && named(local, "rtept")) {
+      kind = 1;
+    } else if (parent == Elem::point) {
+      if (named(local, "ele")) e = Elem::ele;
+      if (named(local, "time")) e = Elem::time;
+    }
+    if (kind >= 0) {
+      e = Elem::point;
+      start_point(s, kind, nb_attributes, attributes);
+    }
+  }
+  if (e == Elem::ele) {
+    s->ele.clear();
+    s->text = &s->ele;
+  } else if (e == Elem::time) {
+    s->time.clear();
+    s->text = &s->time;
+  } else {
+    s->text = nullptr;
+  }
+  s->stack.push_back(e);
+}
+
+void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* s = static_cast<ReadState*>(xmlParserCtxtPtr(ctx)->_private);
+  if (s->stack.empty()) return;
+  if (s->stack.back() == Elem::point) finish_point(s);
+  s->stack.pop_back();
+  s->text = nullptr;
+}
+
+void on_characters(void* ctx, const xmlChar* text, int length) {
+  auto* s = static_cast<ReadState*>(xmlParserCtxtPtr(ctx)->_private);
+  if (s->text != nullptr) s->text->append(reinterpret_cast<const char*>(text), length);
+}
+
+void on_error(void* ctx, xmlErrorPtr error) {
+  auto* s = static_cast<ReadState*>(xmlParserCtxtPtr(ctx)->_private);
+  if (error == nullptr || error->level < XML_ERR_ERROR || !s->problem.empty()) return;
+  std::string message = error->message != nullptr ? error->message : "";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  s->problem = std::to_string(error->line) + ": not well-formed XML: " + message;
+}
+
+// The file as the parser pulls it, with the progress on the way.
+struct Source {
+  int fd;
+  long long total;
+  long long done;
+  const char* name;
+  Progress* progress;
+  std::string error;
+};
+
+int read_source(void* context, char* buffer, int length) {
+  auto* in = static_cast<Source*>(context);
+  ssize_t n;
+  do {
+    n = read(in->fd, buffer, static_cast<std::size_t>(length));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    in->error = std::strerror(errno);
+    return -1;
+  }
+  in->done += n;
+  if (in->progress != nullptr) progress_update(in->progress, in->name, in->done, in->total, "bytes");
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -210,109 +318,42 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
   }
   const long long total = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
 
-  // No network, no DTD loading, no entity expansion: a GPX file is data and
-  // must not make the reader fetch or blow up anything. libxml2's default
-  // limits on depth and text size stay in force.
-  xmlTextReaderPtr r = xmlReaderForFd(fd, from_stdin ? nullptr : path.c_str(), nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_BIG_LINES);
-  if (r == nullptr) {
+  // Only the callbacks below: no tree is built, no DTD or external entity is
+  // loaded, entities are not expanded, and libxml2's limits on depth and text
+  // size stay in force. A GPX file is data and must not make the reader
+  // fetch or blow up anything.
+  xmlSAXHandler sax{};
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = on_start;
+  sax.endElementNs = on_end;
+  sax.characters = on_characters;
+  sax.cdataBlock = on_characters;
+  sax.serror = on_error;
+  ReadState s;
+  Source in{fd, total, 0, name.c_str(), progress, {}};
+  s.ctxt = xmlCreateIOParserCtxt(&sax, nullptr, read_source, nullptr, &in, XML_CHAR_ENCODING_NONE);
+  if (s.ctxt == nullptr) {
     if (!from_stdin) close(fd);
-    *error = name + ": cannot read";
+    *error = name + ": cannot start the XML reader";
     return -1;
   }
-  ReaderError reader_error;
-  xmlTextReaderSetErrorHandler(r, on_reader_error, &reader_error);
-
-  static const char* const kElement[3] = {"trkpt", "rtept", "wpt"};
-  Collector collectors[3];
-  PendingPoint pending;
-  bool in_point = false;
-  int point_depth = 0;
-  std::vector<Elem> stack;
-  std::string root_ns;
-  std::string problem;
-  long long nodes = 0;
-  int status;
-  while ((status = xmlTextReaderRead(r)) == 1) {
-    if ((++nodes & 0x3fff) == 0 && progress != nullptr) {
-      progress_update(progress, "reading", xmlTextReaderByteConsumed(r), total, "bytes");
-    }
-    const int type = xmlTextReaderNodeType(r);
-    const int depth = xmlTextReaderDepth(r);
-    if (type == XML_READER_TYPE_END_ELEMENT) {
-      if (in_point && depth == point_depth) {
-        finish_point(pending, &collectors[pending.kind], kElement[pending.kind]);
-        in_point = false;
-      }
-      continue;
-    }
-    if (type != XML_READER_TYPE_ELEMENT) continue;
-
-    const char* local = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(r));
-    const char* ns = text_or_empty(reinterpret_cast<const char*>(xmlTextReaderConstNamespaceUri(r)));
-    if (depth == 0) {
-      if (std::strcmp(local, "gpx") != 0) {
-        problem = std::string("not a GPX file: the root element is <") +
-                  reinterpret_cast<const char*>(xmlTextReaderConstName(r)) + ">";
-        break;
-      }
-      // Files without a namespace are common enough from hand-made tools.
-      if (*ns != '\0' && std::strcmp(ns, kGpx11) != 0 && std::strcmp(ns, kGpx10) != 0) {
-        problem = std::string("not a GPX 1.0 or 1.1 file: namespace ") + ns;
-        break;
-      }
-      root_ns = ns;
-      stack.assign(1, Elem::gpx);
-      if (xmlTextReaderIsEmptyElement(r)) break;
-      continue;
-    }
-    if (static_cast<std::size_t>(depth) >= stack.size()) stack.resize(depth + 1);
-    Elem e = Elem::other;
-    const Elem parent = stack[depth - 1];
-    if (root_ns == ns) {
-      int kind = -1;
-      if (parent == Elem::gpx) {
-        if (std::strcmp(local, "trk") == 0) e = Elem::trk;
-        if (std::strcmp(local, "rte") == 0) e = Elem::rte;
-        if (std::strcmp(local, "wpt") == 0) kind = 2;
-      } else if (parent == Elem::trk && std::strcmp(local, "trkseg") == 0) {
-        e = Elem::trkseg;
-      } else if (parent == Elem::trkseg && std::strcmp(local, "trkpt") == 0) {
-        kind = 0;
-      } else if (parent == Elem::rte && std::strcmp(local, "rtept") == 0) {
-        kind = 1;
-      } else if (parent == Elem::point && in_point) {
-        if (std::strcmp(local, "ele") == 0) take_text(r, &pending.ele);
-        if (std::strcmp(local, "time") == 0) take_text(r, &pending.time);
-      }
-      if (kind >= 0) {
-        e = Elem::point;
-        pending.kind = kind;
-        pending.line = static_cast<int>(xmlGetLineNo(xmlTextReaderCurrentNode(r)));
-        pending.has_lat = take_attribute(r, "lat", &pending.lat);
-        pending.has_lon = take_attribute(r, "lon", &pending.lon);
-        pending.ele.clear();
-        pending.time.clear();
-        if (xmlTextReaderIsEmptyElement(r)) {
-          finish_point(pending, &collectors[kind], kElement[kind]);
-        } else {
-          in_point = true;
-          point_depth = depth;
-        }
-      }
-    }
-    // An empty element has no end tag and no children: nothing to track.
-    if (!xmlTextReaderIsEmptyElement(r)) stack[depth] = e;
-  }
-  xmlFreeTextReader(r);
+  s.ctxt->_private = &s;
+  xmlCtxtUseOptions(s.ctxt, XML_PARSE_NONET);
+  xmlParseDocument(s.ctxt);
+  const long long done = in.done;
+  const std::string read_error = in.error;
+  const bool well_formed = s.ctxt->wellFormed != 0;
+  xmlFreeParserCtxt(s.ctxt);
   if (!from_stdin) close(fd);
 
-  if (problem.empty() && status != 0) {
-    problem = reader_error.message.empty() ? "not well-formed XML"
-                                           : "not well-formed XML: " + reader_error.message;
-    if (reader_error.line > 0) problem = std::to_string(reader_error.line) + ": " + problem;
+  std::string problem = s.problem;
+  if (!read_error.empty()) {
+    problem = "read error: " + read_error;
+  } else if (problem.empty() && !well_formed) {
+    problem = "not well-formed XML";
+  } else if (problem.empty() && s.root_ns.empty() && s.stack.empty() && done == 0) {
+    problem = "not well-formed XML: the file is empty";
   }
-  if (problem.empty() && root_ns.empty() && stack.empty()) problem = "not a GPX file";
   if (!problem.empty()) {
     *error = name + ":" + (problem[0] >= '0' && problem[0] <= '9' ? "" : " ") + problem;
     return -1;
@@ -321,17 +362,17 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
   int pick = -1;
   if (source == GpxSource::automatic) {
     for (int k = 0; k < 3 && pick < 0; ++k) {
-      if (collectors[k].seen > 0) pick = k;
+      if (s.collectors[k].seen > 0) pick = k;
     }
   } else {
     pick = static_cast<int>(source) - 1;
-    if (collectors[pick].seen == 0) pick = -1;
+    if (s.collectors[pick].seen == 0) pick = -1;
   }
   if (pick < 0) {
     *error = name + ": no " + gpx_source_name(source);
     return -1;
   }
-  Collector& c = collectors[pick];
+  Collector& c = s.collectors[pick];
   if (!c.error.empty()) {
     *error = name + ":" + c.error;
     return -1;

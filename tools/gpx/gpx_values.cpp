@@ -72,6 +72,28 @@ bool take_fraction(const char*& p, char* fraction) {
   return true;
 }
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a checked decimal text with few digits, without strtod: the
+// digits as an integer below 2^53 and a power of ten up to 1e22 are both
+// exact, so their quotient is the correctly rounded value, as strtod's is.
+bool exact_decimal(const char* begin, const char* end, int decimals, double* value) {
+  if (decimals > 22) return false;
+  bool negative = false;
+  if (*begin == '+' || *begin == '-') negative = *begin++ == '-';
+  long long digits = 0;
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == '.') continue;
+    if (digits >= (1LL << 53) / 10) return false;
+    digits = digits * 10 + (*p - '0');
+  }
+  const double v = static_cast<double>(digits) / kPow10[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 bool parse_decimal(const char* text, Decimal* out) {
@@ -90,9 +112,12 @@ bool parse_decimal(const char* text, Decimal* out) {
   }
   if (p != end || digits + decimals == 0) return false;
 
-  char* stop = nullptr;
-  const double value = std::strtod(begin, &stop);
-  if (stop != end || !std::isfinite(value)) return false;
+  double value;
+  if (!exact_decimal(begin, end, decimals, &value)) {
+    char* stop = nullptr;
+    value = std::strtod(begin, &stop);
+    if (stop != end || !std::isfinite(value)) return false;
+  }
   out->present = true;
   out->value = value;
   out->decimals = decimals;
@@ -102,6 +127,24 @@ bool parse_decimal(const char* text, Decimal* out) {
 int format_decimal(double value, int decimals, char* buf, std::size_t size) {
   if (decimals < 0) decimals = 0;
   if (decimals > 12) decimals = 12;
+  // Rounding value * 10^decimals to a whole number gives %f's digits unless
+  // the product is within its own rounding error of a tie; printing that
+  // number is much cheaper than %f, which stays for the near-ties.
+  const double scaled = value * kPow10[decimals];
+  const double whole = std::nearbyint(scaled);
+  if (std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-3 && std::fabs(whole) < 4.0e12) {
+    const long long units = static_cast<long long>(whole);
+    const unsigned long long mag = static_cast<unsigned long long>(units < 0 ? -units : units);
+    const unsigned long long scale = static_cast<unsigned long long>(kPow10[decimals]);
+    int n;
+    if (decimals == 0) {
+      n = std::snprintf(buf, size, "%s%llu", units < 0 ? "-" : "", mag);
+    } else {
+      n = std::snprintf(buf, size, "%s%llu.%0*llu", units < 0 ? "-" : "", mag / scale, decimals,
+                        mag % scale);
+    }
+    return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+  }
   const int n = std::snprintf(buf, size, "%.*f", decimals, value);
   if (n < 0 || static_cast<std::size_t>(n) >= size) return -1;
   // "-0.00" is zero; the sign would only confuse the readers of the file.
@@ -202,8 +245,18 @@ bool nmea_angle_degrees(const char* angle, const char* hemisphere, double* degre
     default:
       return false;
   }
-  const long whole = std::strtol(angle, nullptr, 10);
-  const double value = std::strtod(angle, nullptr);
+  // The usual plain decimal text is read without strtod; anything else as
+  // the position reader reads it.
+  long whole;
+  double value;
+  Decimal d;
+  if (parse_decimal(angle, &d) && std::fabs(d.value) < 1e9) {
+    value = d.value;
+    whole = static_cast<long>(value);
+  } else {
+    whole = std::strtol(angle, nullptr, 10);
+    value = std::strtod(angle, nullptr);
+  }
   const double minutes = static_cast<double>(whole % 100) + (value - static_cast<double>(whole));
   *degrees = sign * (static_cast<double>(whole / 100) + minutes / 60.0);
   return true;
@@ -228,12 +281,25 @@ int format_nmea_angle(double degrees, int deg_width, int decimals, char* buf, st
   const long long per_degree = 60 * scale;
   const long long deg = units / per_degree;
   const long long rest = units % per_degree;
-  int n;
-  if (decimals == 0) {
-    n = std::snprintf(buf, size, "%0*lld%02lld", deg_width, deg, rest);
-  } else {
-    n = std::snprintf(buf, size, "%0*lld%02lld.%0*lld", deg_width, deg, rest / scale, decimals,
-                      rest % scale);
-  }
-  return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+  // Digits from the right: minutes' fraction, two of minutes, then degrees.
+  char text[40];
+  char* p = text + sizeof text;
+  long long frac = rest % scale;
+  for (int i = 0; i < decimals; ++i, frac /= 10) *--p = static_cast<char>('0' + frac % 10);
+  if (decimals > 0) *--p = '.';
+  const long long minutes = rest / scale;
+  *--p = static_cast<char>('0' + minutes % 10);
+  *--p = static_cast<char>('0' + minutes / 10);
+  long long d = deg;
+  int width = 0;
+  do {
+    *--p = static_cast<char>('0' + d % 10);
+    d /= 10;
+    ++width;
+  } while ((d > 0 || width < deg_width) && p > text);
+  const int n = static_cast<int>(text + sizeof text - p);
+  if (d > 0 || static_cast<std::size_t>(n) >= size) return -1;
+  std::memcpy(buf, p, static_cast<std::size_t>(n));
+  buf[n] = '\0';
+  return n;
 }

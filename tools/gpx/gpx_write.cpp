@@ -229,6 +229,8 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
   track->name = track_name_from_path(path);
   track->points.clear();
   track->lines = 0;
+  // Fix lines are rarely shorter than 60 bytes: one allocation, no copies.
+  track->points.reserve(static_cast<std::size_t>(total / 60));
   FixRecord record;
   GpxPoint point;
   int rc = 0;
@@ -257,7 +259,11 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
   return rc;
 }
 
-int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error) {
+int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
+              Progress* progress) {
+  long long total = 0;
+  for (const GpxTrack& t : tracks) total += static_cast<long long>(t.points.size());
+  long long written = 0;
   xmlOutputBufferPtr buffer = xmlOutputBufferCreateFile(out, nullptr);
   if (buffer == nullptr) {
     *error = "cannot start the XML writer";
@@ -284,7 +290,12 @@ int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* 
     wr.check(xmlTextWriterStartElement(wr.w, X("trk")));
     wr.element("name", xml_safe(t.name).c_str());
     wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
-    for (const GpxPoint& p : t.points) write_point(&wr, p);
+    for (const GpxPoint& p : t.points) {
+      write_point(&wr, p);
+      if ((++written & 0xfff) == 0 && progress != nullptr) {
+        progress_update(progress, "writing", written, total, "points");
+      }
+    }
     wr.check(xmlTextWriterEndElement(wr.w));
     wr.check(xmlTextWriterEndElement(wr.w));
   }

@@ -66,4 +66,5 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
 
 // Writes the GPX 1.1 document of the tracks. Returns 0, or -1 when the
 // writer failed (the stream's own errors are the caller's to check).
-int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error);
+int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
+              Progress* progress = nullptr);

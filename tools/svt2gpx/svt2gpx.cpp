@@ -63,7 +63,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
     return 1;
   }
-  if (write_gpx(out.stream, tracks, &error) != 0) {
+  if (write_gpx(out.stream, tracks, &error, &progress) != 0) {
     output_abort(&out);
     std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
     return 1;

@@ -173,6 +173,10 @@ TEST(GpxImport, BadInputIsAnError) {
        ":5: trkpt: no lat attribute"},
       {gpx11("<trk><trkseg><trkpt lat=\"1\" lon=\"2\"><time>noon</time></trkpt></trkseg></trk>"),
        "trkpt: time \"noon\" is not a valid date and time"},
+      // External entities are never loaded.
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE gpx [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n" +
+           gpx11("<wpt lat=\"1\" lon=\"2\"><ele>&e;</ele></wpt>").substr(39),
+       ":4: not well-formed XML: Entity 'e' not defined"},
   };
   for (const Case& c : cases) {
     GpxImport out;
@@ -180,17 +184,6 @@ TEST(GpxImport, BadInputIsAnError) {
     EXPECT_EQ(import_text(c.doc, GpxSource::automatic, &out, &error), -1) << c.doc;
     EXPECT_NE(error.find(c.error), std::string::npos) << "got: " << error << "\nfor: " << c.doc;
   }
-  // Entities are never expanded: no file is read, no text is multiplied.
-  GpxImport out;
-  std::string error;
-  ASSERT_EQ(import_text("<?xml version=\"1.0\"?>\n"
-                        "<!DOCTYPE gpx [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n"
-                        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"1\" lon=\"2\">"
-                        "<ele>&e;</ele></wpt></gpx>",
-                        GpxSource::automatic, &out, &error),
-            0)
-      << error;
-  EXPECT_EQ(out.lines, ",0100.0000,N,00200.0000,E,,,,,,,,,,,,\n");
 }
 
 TEST(Gpx2svt, WritesOnlyCompleteOutput) {
