@@ -78,11 +78,15 @@ guest_rss_kb() {
 }
 
 # Peak guest RSS (total and anonymous kB) of a program started in the
-# background (PID), sampled over SECONDS.
+# background (PID), sampled over SECONDS; with an output file OUT, until two
+# seconds after "Redraw ref1" appears in it.
 peak_rss_kb() {
-  local pid=$1 program=$2 seconds=$3 peak=0 peak_anon=0 total anon i
+  local pid=$1 program=$2 seconds=$3 out=${4:-} peak=0 peak_anon=0 total anon i after=-1
   for ((i = 0; i < seconds * 20; i++)); do
     [ -d "/proc/$pid" ] || break
+    if [ -n "$out" ] && ((after < 0)) && grep -q "Redraw ref1" "$out"; then after=40; fi
+    ((after == 0)) && break
+    ((after > 0)) && after=$((after - 1))
     read -r total anon < <(guest_rss_kb "$pid" "$program" 2>/dev/null || echo 0 0)
     ((total > peak)) && peak=$total
     ((anon > peak_anon)) && peak_anon=$anon
@@ -114,6 +118,53 @@ if [ -f "$bin/selvarod" ]; then
   wait $pid 2>/dev/null || true
 fi
 
+# The screen, touchscreen and battery stand-ins of a device root.
+standins() {
+  mkdir -p "$1/dev/input" "$1/etc" "$1/var/run" "$1/mnt/sdcard/selvaro/tracks"
+  head -c $((320 * 240 * 2)) /dev/zero > "$1/dev/fb"
+  mkfifo "$1/dev/ts"
+  printf '\330\016\000\000\000\000\000\000' > "$1/dev/battery"  # level 3800
+}
+
+# N fix lines of a walk, one per second, into FILE.
+track_file() {
+  awk -v n="$1" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      s = i % 86400
+      printf "%02d%02d%02d.000,45%07.4f,N,007%07.4f,E,1,08,0.9,%.1f,M,48.0,M,A,2.5,045.0,150607,\n",
+        int(s / 3600), int(s / 60) % 60, s % 60, 30 + (i % 200000) * 0.0001,
+        10 + (i % 300000) * 0.0001, 1200 + (i % 5000) * 0.1
+    }
+  }' > "$2"
+}
+
+if [ -f "$bin/selvaro" ]; then
+  root=$work/selvaro-root
+  standins "$root"
+  track_file 30000 "$root/mnt/sdcard/selvaro/tracks/current.svt"
+  track_file 100000 "$root/mnt/sdcard/selvaro/tracks/reference.svt"
+  printf '#!/bin/sh\n' > "$root/mnt/sdcard/selvaro/start_selvarod"
+  chmod 755 "$root/mnt/sdcard/selvaro/start_selvarod"
+  echo '134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5' \
+    > "$root/var/run/selvarod.actual"
+  SELVARO_ROOT=$root "${qemu[@]}" -0 selvaro "$bin/selvaro" > "$work/selvaro.out" &
+  pid=$!
+  # Sampled from the start through loading both tracks and the first passes.
+  echo "selvaro   $(peak_rss_kb $pid "$bin/selvaro" 20 "$work/selvaro.out") (30,000 + 100,000 points)"
+  kill $pid
+  wait $pid 2>/dev/null || true
+fi
+
+if [ -f "$bin/askbox" ]; then
+  root=$work/askbox-root
+  standins "$root"
+  SELVARO_ROOT=$root "${qemu[@]}" -0 askbox "$bin/askbox" --msgbox "Title" "Some text" >/dev/null &
+  pid=$!
+  echo "askbox    $(peak_rss_kb $pid "$bin/askbox" 2) (message box waiting for a tap)"
+  kill $pid
+  wait $pid 2>/dev/null || true
+fi
+
 echo "== ARM instructions per repetition (qemu wall time per repetition)"
 bench=$build/device-bench
 if [ -x "$bench/daemon_turn_bench" ]; then
@@ -126,4 +177,9 @@ if [ -x "$bench/track_load_bench" ]; then
       "$(per_repetition 1 "$bench/track_load_bench" $points)" \
       "$(wall_ms 1 "$bench/track_load_bench" $points)"
   done
+fi
+if [ -x "$bench/main_screen_pass_bench" ]; then
+  printf 'main screen pass, 30,000 + 100,000 points %10d insns  %6d ms\n' \
+    "$(per_repetition 10 "$bench/main_screen_pass_bench")" \
+    "$(wall_ms 10 "$bench/main_screen_pass_bench")"
 fi
