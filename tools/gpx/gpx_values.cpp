@@ -134,16 +134,21 @@ int format_decimal(double value, int decimals, char* buf, std::size_t size) {
   const double whole = std::nearbyint(scaled);
   if (std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-3 && std::fabs(whole) < 4.0e12) {
     const long long units = static_cast<long long>(whole);
-    const unsigned long long mag = static_cast<unsigned long long>(units < 0 ? -units : units);
-    const unsigned long long scale = static_cast<unsigned long long>(kPow10[decimals]);
-    int n;
-    if (decimals == 0) {
-      n = std::snprintf(buf, size, "%s%llu", units < 0 ? "-" : "", mag);
-    } else {
-      n = std::snprintf(buf, size, "%s%llu.%0*llu", units < 0 ? "-" : "", mag / scale, decimals,
-                        mag % scale);
-    }
-    return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+    unsigned long long mag = static_cast<unsigned long long>(units < 0 ? -units : units);
+    char text[40];
+    char* p = text + sizeof text;
+    for (int i = 0; i < decimals; ++i, mag /= 10) *--p = static_cast<char>('0' + mag % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + mag % 10);
+      mag /= 10;
+    } while (mag > 0);
+    if (units < 0) *--p = '-';
+    const std::size_t n = static_cast<std::size_t>(text + sizeof text - p);
+    if (n >= size) return -1;
+    std::memcpy(buf, p, n);
+    buf[n] = '\0';
+    return static_cast<int>(n);
   }
   const int n = std::snprintf(buf, size, "%.*f", decimals, value);
   if (n < 0 || static_cast<std::size_t>(n) >= size) return -1;
@@ -175,10 +180,34 @@ bool utc_from_nmea(const char* date, const char* time, UtcTime* out) {
 }
 
 int format_iso8601(const UtcTime& t, char* buf, std::size_t size) {
-  const int n = std::snprintf(buf, size, "%04d-%02d-%02dT%02d:%02d:%02d%s%sZ", t.year, t.month,
-                              t.day, t.hour, t.minute, t.second, t.fraction[0] ? "." : "",
-                              t.fraction);
-  return n < 0 || static_cast<std::size_t>(n) >= size ? -1 : n;
+  // Written digit by digit: one per point of a long track, %d is costly.
+  char text[40];
+  char* p = text;
+  auto put = [&p](int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+    p += digits;
+  };
+  put(t.year, 4);
+  *p++ = '-';
+  put(t.month, 2);
+  *p++ = '-';
+  put(t.day, 2);
+  *p++ = 'T';
+  put(t.hour, 2);
+  *p++ = ':';
+  put(t.minute, 2);
+  *p++ = ':';
+  put(t.second, 2);
+  if (t.fraction[0] != '\0') {
+    *p++ = '.';
+    for (const char* f = t.fraction; *f != '\0' && f < t.fraction + 9; ++f) *p++ = *f;
+  }
+  *p++ = 'Z';
+  const std::size_t n = static_cast<std::size_t>(p - text);
+  if (n >= size) return -1;
+  std::memcpy(buf, text, n);
+  buf[n] = '\0';
+  return static_cast<int>(n);
 }
 
 bool parse_iso8601(const char* text, UtcTime* out) {
