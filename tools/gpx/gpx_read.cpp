@@ -141,6 +141,7 @@ struct ReadState {
   std::vector<Elem> stack;  // the open elements, root first
   std::string root_ns;
   std::string problem;      // ends the reading: not GPX, or the XML is broken
+  int problem_line = 0;
   Collector collectors[3];
   int kind = -1;            // the open point's kind, -1 outside a point
   int line = 0;
@@ -271,7 +272,8 @@ void on_error(void* ctx, xmlErrorPtr error) {
   if (error == nullptr || error->level < XML_ERR_ERROR || !s->problem.empty()) return;
   std::string message = error->message != nullptr ? error->message : "";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  s->problem = std::to_string(error->line) + ": not well-formed XML: " + message;
+  s->problem = "not well-formed XML: " + message;
+  s->problem_line = error->line;
 }
 
 // The file as the parser pulls it, with the progress on the way.
@@ -355,7 +357,8 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
     problem = "not well-formed XML: the file is empty";
   }
   if (!problem.empty()) {
-    *error = name + ":" + (problem[0] >= '0' && problem[0] <= '9' ? "" : " ") + problem;
+    const bool at_line = problem == s.problem && s.problem_line > 0;
+    *error = name + ":" + (at_line ? std::to_string(s.problem_line) + ": " : " ") + problem;
     return -1;
   }
 
