@@ -330,6 +330,14 @@ Clock clock_at(int y, int m, int d, int hh, int mm, int ss) {
 
 }  // namespace
 
+HikePlace hike_trailhead() { return {kOriginLat, kOriginLon}; }
+
+HikePlace hike_summit() {
+  const Waypoint& top = kClimb.back();
+  return {kOriginLat + top.north / kMetresPerDegLat,
+          kOriginLon + top.east / (kMetresPerDegLat * std::cos(kOriginLat * kPi / 180))};
+}
+
 std::string nmea_checksum(const std::string& body) {
   unsigned sum = 0;
   for (unsigned char c : body) sum ^= c;

@@ -24,6 +24,14 @@ struct HikeSummary {
   int reference_lines = 0;
 };
 
+struct HikePlace {
+  double lat, lon;  // decimal degrees, north and east positive
+};
+// Where the walk starts and ends, and its highest point: a route for the
+// navigation server stand-in.
+HikePlace hike_trailhead();
+HikePlace hike_summit();
+
 // "*hh": the XOR of every byte between '$' and '*', upper-case hex.
 std::string nmea_checksum(const std::string& body);
 
