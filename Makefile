@@ -10,12 +10,17 @@ DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest
 # ... and, only for `make bench-daemon`, gpsdecode to compare the NMEA parser
 # with and valgrind to count the instructions of one daemon turn.
 DEPS_BENCH_DAEMON := gpsd-clients valgrind
+# ... and, only for `make run`, SDL2 for the simulator's window (without it
+# the simulator runs headless), and for `make test-sim` a virtual X server and
+# xdotool to click into that window.
+DEPS_RUN := $(DEPS) libsdl2-dev
+DEPS_SIM := $(DEPS_RUN) xvfb xdotool
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test run bench bench-daemon clean asan device test-device
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device
 
 all: build
 
@@ -46,8 +51,15 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The simulator's window tests (label "sim") need an X server: test-sim.
 test: build
-	ctest --preset $(PRESET) -j $(JOBS)
+	ctest --preset $(PRESET) -j $(JOBS) -LE sim
+
+# The simulator in a window on Xvfb, clicked with xdotool.
+test-sim:
+	$(call install_missing,$(DEPS_SIM))
+	$(MAKE) build PRESET=default
+	ctest --preset default -L sim
 
 asan:
 	$(MAKE) test PRESET=asan
@@ -60,8 +72,16 @@ bench-daemon: build
 	$(call install_missing,$(DEPS_BENCH_DAEMON))
 	tools/bench-daemon.sh $(BUILD_DIR)
 
-# For now: the GPS daemon on a demo device root, fed from a sample NMEA file.
-run: build
+# The whole system on this desktop: selvaro-sim on ./sim-root, in a window
+# (headless, writing sim-root/screen.png, without a display). SIM_ARGS go to
+# selvaro-sim, e.g. make run SIM_ARGS="--rate 10".
+run:
+	$(call install_missing,$(DEPS_RUN))
+	$(MAKE) build PRESET=default
+	$(BUILD_DIR)/bin/selvaro-sim $(SIM_ARGS)
+
+# The GPS daemon alone on ./demo-root, fed from a real receiver capture.
+run-daemon: build
 	tools/demo-daemon.sh $(BUILD_DIR)/bin
 
 # The programs for the device (ARMv5TE, soft-float, static) into build-arm/bin,
