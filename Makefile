@@ -15,12 +15,16 @@ DEPS_BENCH_DAEMON := gpsd-clients valgrind
 # xdotool to click into that window.
 DEPS_RUN := $(DEPS) libsdl2-dev
 DEPS_SIM := $(DEPS_RUN) xvfb xdotool
+# ... and, only for `make fuzz`, clang with libFuzzer; for `make valgrind`,
+# valgrind.
+DEPS_FUZZ := $(DEPS) clang libclang-rt-14-dev python3
+DEPS_VALGRIND := $(DEPS) valgrind
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind
 
 all: build
 
@@ -60,6 +64,25 @@ test-sim:
 	$(call install_missing,$(DEPS_SIM))
 	$(MAKE) build PRESET=default
 	ctest --preset default -L sim
+
+# Each fuzz target for FUZZ_SECONDS, after replaying its kept crash inputs.
+FUZZ_SECONDS ?= 60
+fuzz:
+	$(call install_missing,$(DEPS_FUZZ))
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# The kill and power-loss tests of recording, STRESS_SECONDS each.
+STRESS_SECONDS ?= 60
+stress: build
+	SELVARO_STRESS_SECONDS=$(STRESS_SECONDS) ctest --test-dir $(BUILD_DIR) -C stress -L stress --output-on-failure
+
+# The black-box tests with every program under valgrind's memcheck.
+valgrind: build
+	$(call install_missing,$(DEPS_VALGRIND))
+	SELVARO_EXEC_WRAPPER="valgrind --error-exitcode=99 -q --leak-check=no" \
+	  ctest --test-dir $(BUILD_DIR) -L blackbox -LE sim -j $(JOBS) --output-on-failure
 
 asan:
 	$(MAKE) test PRESET=asan
@@ -102,4 +125,4 @@ test-device: device
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 
 clean:
-	rm -rf build build-asan build-arm dist
+	rm -rf build build-asan build-arm build-fuzz dist

@@ -73,8 +73,26 @@ std::string script_command(const std::string& name) {
   for (const std::string& w : split_words(std::getenv("SELVARO_EXEC_WRAPPER"))) {
     line += shell_quote(w) + " ";
   }
-  if (!line.empty()) line += "-0 " + shell_quote(path) + " ";
+  if (!line.empty() && wrapper_takes_argv0()) line += "-0 " + shell_quote(path) + " ";
   return line + shell_quote(path);
+}
+
+bool wrapper_takes_argv0() {
+  const char* set = std::getenv("SELVARO_EXEC_WRAPPER_ARGV0");
+  if (set != nullptr && *set != '\0') return std::strcmp(set, "0") != 0;
+  std::vector<std::string> words = split_words(std::getenv("SELVARO_EXEC_WRAPPER"));
+  if (words.empty()) return true;
+  std::string first = words[0].substr(words[0].rfind('/') + 1);
+  return first.compare(0, 4, "qemu") == 0;
+}
+
+bool exec_keeps_argv0(const std::string& program, const std::string& argv0) {
+  if (split_words(std::getenv("SELVARO_EXEC_WRAPPER")).empty() || wrapper_takes_argv0()) {
+    return true;
+  }
+  // Such a wrapper finds a bare name on PATH and passes it on as it is.
+  return argv0.find('/') == std::string::npos &&
+         program.substr(program.rfind('/') + 1) == argv0;
 }
 
 Process::Process(const std::string& program, const std::vector<std::string>& argv,
@@ -82,18 +100,30 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   out_path_ = temp_file("out");
   err_path_ = temp_file("err");
   std::vector<std::string> words = split_words(std::getenv("SELVARO_EXEC_WRAPPER"));
+  // Only the build's own programs need the wrapper (an emulator, a checker);
+  // the host's shell and tools run as they are.
+  const std::string bin_dir = program_path("");
+  if (program.compare(0, bin_dir.size(), bin_dir) != 0) words.clear();
   std::string file = program;
   std::vector<std::string> args;
+  std::string search_dir;
   if (!words.empty()) {
-    // The wrapper runs the program; "-0 NAME" keeps the invocation name for
-    // wrappers that understand it (qemu-arm does).
     file = words[0];
     args = words;
-    if (!argv.empty()) {
+    if (argv.empty()) {
+      args.push_back(program);
+    } else if (wrapper_takes_argv0()) {
+      // "-0 NAME" keeps the invocation name (qemu-arm understands it).
       args.push_back("-0");
       args.push_back(argv[0]);
+      args.push_back(program);
+    } else if (exec_keeps_argv0(program, argv[0])) {
+      // The wrapper looks the bare name up on PATH (valgrind does).
+      args.push_back(argv[0]);
+      search_dir = program.substr(0, program.rfind('/'));
+    } else {
+      args.push_back(program);
     }
-    args.push_back(program);
     args.insert(args.end(), argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   } else {
     args = argv;
@@ -109,6 +139,10 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     dup2(out, 1);
     dup2(err, 2);
     for (const auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    if (!search_dir.empty()) {
+      const char* path = std::getenv("PATH");
+      setenv("PATH", (search_dir + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    }
     std::vector<char*> cargv;
     for (auto& a : args) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);

@@ -1,8 +1,12 @@
 // Running the real programs from black-box tests.
 //
 // Programs are found in SELVARO_BIN_DIR (default: the build's bin folder).
-// SELVARO_EXEC_WRAPPER, when set, is put in front of every program (for
-// example "qemu-arm" to run the device binaries on this machine).
+// SELVARO_EXEC_WRAPPER, when set, is put in front of every program of that
+// folder (for example "qemu-arm" to run the device binaries on this
+// machine, or valgrind); the host's own programs (sh, unshare) run as they
+// are. A qemu wrapper is given the invocation name with "-0 NAME"; other
+// wrappers (valgrind) cannot take one, unless SELVARO_EXEC_WRAPPER_ARGV0=1
+// says so (=0 says they cannot).
 #pragma once
 
 #include <sys/types.h>
@@ -52,10 +56,18 @@ class Process {
 
 // A shell command line that runs a program of the build the way Process does,
 // for scripts that tests write (such as a start script that runs selvarod):
-// program_path(name), preceded by SELVARO_EXEC_WRAPPER and "-0 PATH" when the
-// wrapper is set, each word quoted for sh. Under qemu-arm a shell cannot run
+// program_path(name), preceded by SELVARO_EXEC_WRAPPER (and "-0 PATH" for a
+// wrapper that takes it) when the wrapper is set, each word quoted for sh. Under qemu-arm a shell cannot run
 // an ARM program by itself.
 std::string script_command(const std::string& name);
+
+// True when the wrapper in SELVARO_EXEC_WRAPPER is given "-0 NAME".
+bool wrapper_takes_argv0();
+// True when a program started as program with argv[0] argv0 sees argv0 as
+// its invocation name: always without a wrapper or with a qemu one; with
+// another only for a bare name equal to the program's file name (the
+// wrapper then finds it on PATH). Tests of invocation names skip otherwise.
+bool exec_keeps_argv0(const std::string& program, const std::string& argv0);
 
 // Starts a program and waits for it (at most timeout_ms).
 RunResult run_program(const std::string& program, const std::vector<std::string>& argv,

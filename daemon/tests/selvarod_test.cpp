@@ -174,6 +174,8 @@ TEST(Selvarod, NoSourceEndsWithStatusOneAfterRegistering) {
        "#!/bin/sh\n\nselvarod &\n\n/mnt/sdcard/selvaro/selvarod &\n"},
   };
   for (const Start& s : starts) {
+    // A checker such as valgrind cannot pass on a made-up path.
+    if (!exec_keeps_argv0(program_path("selvarod"), s.name)) continue;
     RunResult r = run_program(program_path("selvarod"), {s.name}, {}, kTimeoutMs);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,

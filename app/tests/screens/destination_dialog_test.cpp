@@ -64,6 +64,12 @@ TEST(DestinationDialog, RouteFromTheNavigationApplication) {
       program_path("navstub"),
       std::vector<std::string>{"navstub", "--route", "500000", "4500000", "-150000", "4512345"});
   open_dialog(run, 8000);
+  // The title comes first: a slow run (valgrind) is still drawing buttons.
+  wait_until([&] {
+    const ScreenCapture s = run.screen();
+    return shows_text(s, font8x16, "Use current position", 80, 41, kWhite, 0, 0x03e0) &&
+           shows_second_line(s, 120, 155, label("4500.00000", "N", "500.00000", "E"));
+  }, 5000);
   ScreenCapture shot = run.screen();
   save_shot(shot, "destination_route");
   EXPECT_TRUE(shows_text(shot, font8x16, "Use current position", 80, 41, kWhite, 0, 0x03e0));
@@ -107,6 +113,7 @@ TEST(DestinationDialog, NavigationApplicationNotAnswering) {
   const auto asked = std::chrono::steady_clock::now();
   ASSERT_TRUE(run.tap_until(197, 117, [&] { return dialog_showing(run); }, 25000));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(14));
+  wait_until([&] { return shows_second_line(run.screen(), 80, 115, ", "); }, 5000);
   const ScreenCapture shot = run.screen();
   EXPECT_TRUE(shows_second_line(shot, 80, 115, ", "));
   choose(run, 220, "Canceled");

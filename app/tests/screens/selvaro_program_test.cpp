@@ -70,6 +70,9 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
 
   // Recording off: Start and Reset are offered.
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  // The first button is drawn last: a slow run (valgrind) is still drawing.
+  wait_until([&] { return shows_text(run.screen(), font8x16, "Record", 13, 117, kWhite, 0, kFace); },
+             5000);
   ScreenCapture shot = run.screen();
   save_shot(shot, "menu_recording_off");
   EXPECT_TRUE(shows_text(shot, font8x16, "Selvaro main menu", 10, 0, kWhite));
@@ -85,7 +88,8 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   sleep_ms(300);
   EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
   EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/bookmarks"));
-  ASSERT_TRUE(run.tap_until(277, 117, [&] { return root.exists("/mnt/sdcard/selvaro/bookmarks"); }));
+  // The file may exist a moment before its line is in it.
+  ASSERT_TRUE(run.tap_until(277, 117, [&] { return !root.read_file("/mnt/sdcard/selvaro/bookmarks").empty(); }));
   EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/bookmarks"), "    uncommented\n");
 
   // Start, then the menu offers Stop and no Reset.
@@ -94,6 +98,8 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return root.exists("/mnt/sdcard/selvaro/recording"); }));
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  wait_until([&] { return shows_text(run.screen(), font8x16, "Stop", 21, 101, kWhite, 0, kFace); },
+             5000);
   shot = run.screen();
   save_shot(shot, "menu_recording_on");
   EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite, 0, kFace));
