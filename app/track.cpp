@@ -111,7 +111,10 @@ void track_list_load(TrackList* list, const char* path) {
   char buffer[16384];
   std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
   FixRecord fix;
-  while (read_fix_line(f, fix) != -1) track_list_add_fix(list, fix);
+  int whole;
+  while ((whole = read_track_line(f, fix)) != -1) {
+    if (whole == 1) track_list_add_fix(list, fix);
+  }
   std::fclose(f);
 }
 

@@ -40,7 +40,9 @@ void track_list_destroy(TrackList* list);
 // only widen them.
 void track_list_add_fix(TrackList* list, const FixRecord& fix);
 // Appends every usable fix line of the file at path (a host path: callers
-// pass device_path(...)). A file that does not open leaves the list as it is.
+// pass device_path(...)), skipping lines cut short (fewer than seventeen
+// fields), as power loss leaves them. A file that does not open leaves the
+// list as it is.
 void track_list_load(TrackList* list, const char* path);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);

@@ -76,20 +76,41 @@ int format_fix_line(std::FILE* stream, const FixRecord& record) {
   return std::fwrite(line, 1, n, stream) == static_cast<std::size_t>(n) ? 0 : -1;
 }
 
-int read_fix_line(std::FILE* stream, FixRecord& record) {
+namespace {
+
+// Reads and splits one line; returns its number of separators before the
+// end of its text, or -1 when no line could be read.
+int read_line_fields(std::FILE* stream, FixRecord& record) {
   fix_record_clear(record);
   char line[kLineBufferSize];
+  // fgets writes the last byte only when it filled the buffer; a zero byte
+  // inside the line (a card's torn write) must not hide where it ended.
+  line[sizeof line - 1] = '\n';
   if (std::fgets(line, sizeof line, stream) == nullptr) return -1;
   // A line too long for the buffer is garbage: its tail must not be taken
   // for a line of its own.
-  if (std::strchr(line, '\n') == nullptr) {
+  if (line[sizeof line - 1] == '\0' && line[sizeof line - 2] != '\n') {
     int c;
     while ((c = std::fgetc(stream)) != EOF && c != '\n') {
     }
   }
+  int commas = 0;
+  for (const char* p = line; !ends_text(*p); ++p) commas += *p == ',';
   const char* cursor = line;
   for (FixField f : kFixFields) take_field(record.*f, cursor, kFieldSize);
-  return 0;
+  return commas;
+}
+
+}  // namespace
+
+int read_fix_line(std::FILE* stream, FixRecord& record) {
+  return read_line_fields(stream, record) < 0 ? -1 : 0;
+}
+
+int read_track_line(std::FILE* stream, FixRecord& record) {
+  int commas = read_line_fields(stream, record);
+  if (commas < 0) return -1;
+  return commas >= kFixFieldCount - 1 ? 1 : 0;
 }
 
 int write_fix_file(const FixRecord& record) {

@@ -64,6 +64,14 @@ int format_fix_line(std::FILE* stream, const FixRecord& record);
 // Returns -1 at end of file or on a read error, else 0.
 int read_fix_line(std::FILE* stream, FixRecord& record);
 
+// Like read_fix_line, for track files: returns 1 for a whole record (all
+// seventeen fields, that is sixteen commas before the text ends), 0 for a
+// line cut short (the record holds what it had), -1 at end of file or on a
+// read error. Power lost in the middle of an append leaves such a line, and
+// its last field (an altitude, say) may be cut to a wrong value: track
+// readers skip it.
+int read_track_line(std::FILE* stream, FixRecord& record);
+
 // Daemon side: replaces the fix file with the record's line. The line
 // reaches the file in one write, so a reader sees the old line, an empty
 // file or the new line. On failure prints "Problems in writing to /var/run".

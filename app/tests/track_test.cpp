@@ -135,6 +135,23 @@ TEST(TrackList, LoadSkipsLinesWithoutAPosition) {
   }
 }
 
+// A line cut by power loss keeps a parsable position, and its altitude
+// "1234.5" cut to "12" must not become a point at 12 m.
+TEST(TrackList, LoadSkipsLinesCutShort) {
+  TempRoot root;
+  const char* file = "/mnt/sdcard/selvaro/tracks/current.svt";
+  root.mkdirs("/mnt/sdcard/selvaro/tracks");
+  const std::string whole = line("4530.0000", "N", "00730.0000", "E");
+  const std::string cut = whole.substr(0, whole.find("1234.5") + 2);
+  const std::string padded = cut + std::string(40, '\0');  // a cut the card filled with zeros
+  // The daemon starts its next batch on a new line after a cut.
+  root.write_file(file, whole + cut + "\n" + whole + padded + "\n" + whole + cut);
+  ListPtr list = new_list();
+  track_list_load(list.get(), root.path(file).c_str());
+  ASSERT_EQ(track_list_count(list.get()), 3);
+  for (const TrackPoint* p = list->head; p != nullptr; p = p->next) EXPECT_EQ(p->altitude, 1234.5f);
+}
+
 TEST(TrackList, MissingFileLeavesTheListAsItWas) {
   TempRoot root;
   ListPtr list = new_list();

@@ -137,6 +137,45 @@ TEST(FixLine, OverlongLineIsOneRecordNotTwo) {
   EXPECT_STREQ(r[1].latitude, "2");
 }
 
+TEST(FixLine, TrackReaderTellsWholeLinesFromCutOnes) {
+  // Whole: sixteen commas before the end of the text, whatever the fields
+  // hold. Cut: fewer, also where a NUL, CR or "*" ends the text early.
+  const std::string whole =
+      "134507,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5";
+  struct Case {
+    std::string line;
+    int result;
+  } cases[] = {
+      {whole + "\n", 1},
+      {whole, 1},
+      {",,,,,,,,,,,,,,,,\n", 1},
+      {whole.substr(0, whole.find("1234.6") + 2) + "\n", 0},
+      {whole.substr(0, whole.rfind(',')) + "\n", 0},
+      {whole.substr(0, 40) + std::string(20, '\0') + "\n", 0},
+      {"134507,4530.1234,N\r,,,,,,,,,,,,,,\n", 0},
+      {"\n", 0},
+  };
+  for (const Case& c : cases) {
+    std::FILE* f = fmemopen(const_cast<char*>(c.line.data()), c.line.size(), "r");
+    FixRecord r;
+    EXPECT_EQ(read_track_line(f, r), c.result) << c.line;
+    EXPECT_EQ(read_track_line(f, r), -1);
+    std::fclose(f);
+  }
+}
+
+TEST(FixLine, ZeroBytesInALineDoNotSwallowTheNext) {
+  // A torn write that the card filled with zero bytes, then a good line.
+  std::vector<FixRecord> r = read_lines(std::string("134507,4530.1\0\0\0\n", 17) + "1,2\n");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_STREQ(r[0].latitude, "4530.1");
+  EXPECT_STREQ(r[1].latitude, "2");
+  // A line of exactly 999 characters ends in its own newline.
+  r = read_lines(std::string(998, 'x') + "\n1,2\n");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_STREQ(r[1].latitude, "2");
+}
+
 TEST(FixLine, ReaderReturnsMinusOneAtEnd) {
   EXPECT_TRUE(read_lines("").empty());
 }
