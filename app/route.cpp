@@ -1,5 +1,10 @@
 #include "route.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -40,12 +45,25 @@ int add_bookmark(const FixRecord& fix) {
   copy_word(words[1], fix.lat_hemisphere);
   copy_word(words[2], fix.longitude);
   copy_word(words[3], fix.lon_hemisphere);
-  std::FILE* f = std::fopen(device_path(kBookmarksPath), "a");
-  if (f == nullptr) return -1;
-  int written =
-      std::fprintf(f, "%s %s %s %s uncommented\n", words[0], words[1], words[2], words[3]);
-  int closed = std::fclose(f);
-  return written > 0 && closed == 0 ? 0 : -1;
+  char line[4 * kFieldSize + 16];
+  const int len = std::snprintf(line, sizeof line, "%s %s %s %s uncommented\n", words[0],
+                                words[1], words[2], words[3]);
+  const int fd = open(device_path(kBookmarksPath), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  // One write: a full card takes the whole line or none of it; a part that
+  // did get in is cut off again, so the next mark starts on its own line.
+  struct stat before;
+  const bool sized = fstat(fd, &before) == 0;
+  ssize_t written;
+  do {
+    written = write(fd, line, static_cast<std::size_t>(len));
+  } while (written < 0 && errno == EINTR);
+  if (written > 0 && written < len && sized) {
+    if (ftruncate(fd, before.st_size) != 0) {
+    }
+  }
+  const int closed = close(fd);
+  return written == len && closed == 0 ? 0 : -1;
 }
 
 int convert_route_coordinate(const char* number, char* text, char* hemisphere,

@@ -37,15 +37,16 @@ bool last_line_torn(int fd) {
   return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
-bool write_all(int fd, const char* text, std::size_t len) {
-  while (len > 0) {
-    ssize_t w = write(fd, text, len);
+// Writes all len bytes; returns how many reached the file.
+std::size_t write_all(int fd, const char* text, std::size_t len) {
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t w = write(fd, text + done, len - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    text += w;
-    len -= static_cast<std::size_t>(w);
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
   }
-  return true;
+  return done;
 }
 
 }  // namespace
@@ -99,7 +100,18 @@ int append_track_batch(const FixRecord* fixes, int count) {
   }
   // One write per batch, so a reader or a kill sees whole batches, and two
   // daemons' batches never interleave within a line.
-  bool ok = write_all(fd, text, len);
+  struct stat before;
+  const bool sized = fstat(fd, &before) == 0;
+  const std::size_t written = write_all(fd, text, len);
+  const bool ok = written == len;
+  struct stat after;
+  if (!ok && written > 0 && sized && fstat(fd, &after) == 0 &&
+      after.st_size == before.st_size + static_cast<off_t>(written)) {
+    // A card that filled up mid-write keeps no part of the batch; only our
+    // own bytes are taken back, never another writer's.
+    if (ftruncate(fd, before.st_size) != 0) {
+    }
+  }
   close(fd);
   if (!ok) {
     print_write_problem();

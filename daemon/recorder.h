@@ -36,5 +36,6 @@ void daemon_record_fix(DaemonState& state);
 // Appends count (0-4) fix lines to the current track file in one write,
 // creating the track directory and the file if need be. A file whose last
 // line was torn (no final newline) gets a newline first. On failure prints
-// "Problems in writing to /var/run" and returns -1; else 0.
+// "Problems in writing to /var/run" and returns -1; else 0. A batch that
+// only partly fit (card full) is taken back out of the file.
 int append_track_batch(const FixRecord* fixes, int count);
