@@ -76,7 +76,7 @@ fuzz:
 # The kill and power-loss tests of recording, STRESS_SECONDS each.
 STRESS_SECONDS ?= 60
 stress: build
-	SELVARO_STRESS_SECONDS=$(STRESS_SECONDS) ctest --test-dir $(BUILD_DIR) -C stress -L stress --output-on-failure
+	SELVARO_STRESS_SECONDS=$(STRESS_SECONDS) ctest --test-dir $(BUILD_DIR) -L stress --output-on-failure
 
 # The black-box tests with every program under valgrind's memcheck.
 valgrind: build
