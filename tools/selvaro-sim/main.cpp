@@ -318,21 +318,20 @@ int main(int argc, char** argv) {
   }
 #endif
 
+#ifdef SELVARO_SIM_SDL
+  // The window first: a tap must never land on the screen before it shows.
+  Window window;
+  if (!options.headless && !open_window(window, options.scale)) {
+    std::printf("selvaro-sim: no window (%s): running headless\n", SDL_GetError());
+    options.headless = true;
+  }
+#endif
   Sim sim;
   if (!sim.start(options)) return 1;
 #ifdef SELVARO_SIM_SDL
-  if (!options.headless) {
-    Window window;
-    if (open_window(window, options.scale)) {
-      run_window(sim, window);
-      sim.stop();
-      std::printf("selvaro-sim: stopped; the device root stays in %s\n", sim.root().c_str());
-      return 0;
-    }
-    std::printf("selvaro-sim: no window (%s): running headless\n", SDL_GetError());
-  }
+  if (!options.headless) run_window(sim, window);
 #endif
-  run_headless(sim);
+  if (options.headless) run_headless(sim);
   sim.stop();
   std::printf("selvaro-sim: stopped; the device root stays in %s\n", sim.root().c_str());
   return 0;

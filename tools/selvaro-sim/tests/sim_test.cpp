@@ -236,7 +236,9 @@ TEST(Window, ClickStartRecordsAndTheWindowShowsTheScreen) {
   Simulator sim(x.display());
   const std::string d = x.display();
 
-  std::string id = run(d, {"env", "xdotool", "search", "--sync", "--name", "^selvaro-sim"});
+  // Mapped: a click on a window not yet shown would go to the root window.
+  std::string id =
+      run(d, {"env", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^selvaro-sim"});
   ASSERT_FALSE(id.empty()) << sim.process().out();
   id = id.substr(0, id.find('\n'));
   ASSERT_TRUE(sim.log_says("selvaro", "done flushing queue", 20000)) << "selvaro waits for no tap";
@@ -253,7 +255,7 @@ TEST(Window, ClickStartRecordsAndTheWindowShowsTheScreen) {
   };
   click(37, 117);
   ASSERT_TRUE(wait_until([&] { return sim.pixel(10, 140) == kButtonFace; }, 15000))
-      << "no main menu";
+      << "no main menu\n" << sim.process().out() << read_file(sim.root() + "/log/selvaro.log");
   click(37, 117);
   ASSERT_TRUE(wait_until([&] { return sim.pixel(299, 10) == kRed; }, 15000))
       << "no red recording disc";
