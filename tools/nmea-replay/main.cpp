@@ -198,6 +198,10 @@ void install_signals() {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   Options o;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!parse_args(argc, argv, o)) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -199,6 +199,12 @@ struct Window {
 bool open_window(Window& w, int scale) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // sharp pixels
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // A window nobody can see is no window: then the PNG is the screen.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    SDL_SetError("no visible video driver (SDL chose %s)", driver ? driver : "none");
+    return false;
+  }
   w.window = SDL_CreateWindow("selvaro-sim", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                               320 * scale, 240 * scale, SDL_WINDOW_RESIZABLE);
   if (!w.window) return false;
@@ -299,6 +305,10 @@ void run_window(Sim& sim, Window& w) {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SimOptions options;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (!parse_args(argc, argv, options)) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -121,7 +121,8 @@ TEST(Headless, WritesScreenPngThatFollowsTheScreenAndStopsEverything) {
   EXPECT_NE(sim.process().out().find("running headless"), std::string::npos);
   EXPECT_NE(sim.process().out().find("screen.png every second"), std::string::npos);
 
-  // The clock and the fix move on: the picture follows, and is the screen.
+  // The clock and the fix move on: the picture follows, and is the screen
+  // (which may move on between the two looks).
   std::vector<uint16_t> first, now;
   int w = 0, h = 0;
   ASSERT_TRUE(png_read_rgb565(png, first, w, h));
@@ -130,6 +131,10 @@ TEST(Headless, WritesScreenPngThatFollowsTheScreenAndStopsEverything) {
   ASSERT_TRUE(wait_until([&] {
     return png_read_rgb565(png, now, w, h) && now != first;
   }, 20000)) << "screen.png did not change";
+  EXPECT_TRUE(wait_until([&] {
+    ScreenCapture fb;
+    return png_read_rgb565(png, now, w, h) && sim.screen(fb) && fb.pixels == now;
+  }, 10000)) << "screen.png is not the screen";
   // The daemon was started through the start script, on this root only.
   EXPECT_TRUE(sim.log_says("start_selvarod", "started selvarod", 1000));
   EXPECT_GT(file_size(sim.root() + "/var/run/selvarod.actual"), 0);
@@ -159,6 +164,10 @@ class VirtualDisplay {
     wait_until([&] { return server_->out().find('\n') != std::string::npos; }, 20000);
     std::string n = server_->out();
     if (!n.empty() && n.back() == '\n') display_ = ":" + n.substr(0, n.size() - 1);
+  }
+  ~VirtualDisplay() {
+    server_->kill(SIGTERM);  // lets it remove its lock file and socket
+    server_->wait(5000);
   }
   const std::string& display() const { return display_; }
 
