@@ -142,6 +142,49 @@ TEST(Headless, WritesScreenPngThatFollowsTheScreenAndStopsEverything) {
   sim.stop_and_expect_no_orphans(SIGTERM);
 }
 
+TEST(Headless, OneSimulatorPerRootAndNoDaemonLeftFromAKilledOne) {
+  // A second daemon on the root would split the feed and double the track.
+  auto daemons = [](const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& p : processes_on_root(root))
+      if (p.find(" selvarod") != std::string::npos) out.push_back(p);
+    return out;
+  };
+  std::string root, left;
+  {
+    Simulator first("");
+    root = first.root();
+    ASSERT_TRUE(wait_until([&] { return daemons(root).size() == 1; }, 20000));
+    RunResult second = run_program(program_path("selvaro-sim"),
+                                   {"selvaro-sim", "--root", root}, {{"DISPLAY", ""}}, 10000);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.out.find("another selvaro-sim runs on " + root), std::string::npos)
+        << second.out;
+
+    // Killed outright: it cannot stop the daemon, which runs on.
+    left = daemons(root).front();
+    first.process().kill(SIGKILL);
+    first.process().wait(5000);
+    sleep_ms(300);
+    ASSERT_EQ(daemons(root), std::vector<std::string>{left});
+
+    // The next simulator on the root stops it before anything else starts.
+    Process next(program_path("selvaro-sim"), {"selvaro-sim", "--root", root, "--rate", "5"},
+                 {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    const std::string pid = left.substr(0, left.find(' '));
+    EXPECT_TRUE(wait_until([&] {
+      return next.out().find("stopping selvarod (pid " + pid + ")") != std::string::npos;
+    }, 10000)) << next.out();
+    EXPECT_TRUE(wait_until([&] {
+      std::vector<std::string> now = daemons(root);
+      return now.size() == 1 && now.front() != left;
+    }, 20000)) << ::testing::PrintToString(daemons(root));
+    next.kill(SIGTERM);
+    EXPECT_EQ(next.wait(15000).status, 0);
+  }
+  EXPECT_TRUE(processes_on_root(root).empty());
+}
+
 // ---- In a window on Xvfb.
 
 bool have_program(const std::string& name) {
