@@ -191,6 +191,9 @@ void install_signals() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Started in the background from a terminal, reading it must not stop us:
+  // the read fails instead, and commands are then taken by signal only.
+  signal(SIGTTIN, SIG_IGN);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ bool start_child(Child& child, const std::vector<std::string>& argv, const std::
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGCHLD}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGCHLD, SIGTTIN})
+      signal(sig, SIG_DFL);
     dup2(in[0], 0);
     dup2(log, 1);
     dup2(log, 2);

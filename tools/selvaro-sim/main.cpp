@@ -53,6 +53,8 @@ void install_signals() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // In the background of a terminal: no commands, but no stop either.
+  signal(SIGTTIN, SIG_IGN);
 }
 
 bool parse_args(int argc, char** argv, SimOptions& o) {
