@@ -33,7 +33,8 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.reference_track = track_list_create();
   track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
   state.current_track = track_list_create();
-  track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"));
+  track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"),
+                  TrackLines::kWholeOnly);
   return settings;
 }
 

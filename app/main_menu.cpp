@@ -69,7 +69,7 @@ void reset_track(TrackList*& current_track) {
     main_screen_forget_tracks();
     track_list_destroy(current_track);
     current_track = track_list_create();
-    track_list_load(current_track, device_path(kCurrentTrack));
+    track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
     std::snprintf(name, sizeof name, "past-%d.svt", number);
     draw_text(font16x32, name, 0, 96, 0xffff);

@@ -103,7 +103,7 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   widen_bounds(list, lon, lat);
 }
 
-void track_list_load(TrackList* list, const char* path) {
+void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   if (list == nullptr) return;
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) return;
@@ -113,7 +113,7 @@ void track_list_load(TrackList* list, const char* path) {
   FixRecord fix;
   int whole;
   while ((whole = read_track_line(f, fix)) != -1) {
-    if (whole == 1) track_list_add_fix(list, fix);
+    if (whole == 1 || lines == TrackLines::kAny) track_list_add_fix(list, fix);
   }
   std::fclose(f);
 }

@@ -39,11 +39,18 @@ void track_list_destroy(TrackList* list);
 // The first point sets the bounds with a 0.0001-degree margin; later points
 // only widen them.
 void track_list_add_fix(TrackList* list, const FixRecord& fix);
+// Which lines of a track file may become points.
+enum class TrackLines {
+  kAny,        // every line whose position parses: a reference track that
+               // the user wrote may hold fewer than seventeen fields
+  kWholeOnly,  // whole records only: the daemon always writes seventeen
+               // fields, so a shorter line is an append cut by power loss,
+               // whose last field (an altitude, say) may be cut to a wrong value
+};
+
 // Appends every usable fix line of the file at path (a host path: callers
-// pass device_path(...)), skipping lines cut short (fewer than seventeen
-// fields), as power loss leaves them. A file that does not open leaves the
-// list as it is.
-void track_list_load(TrackList* list, const char* path);
+// pass device_path(...)). A file that does not open leaves the list as it is.
+void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
 

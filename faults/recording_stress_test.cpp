@@ -160,7 +160,7 @@ void check_final_file(const std::string& file, const std::string& host_path, Fig
     }
   }
   TrackList* list = track_list_create();
-  track_list_load(list, host_path.c_str());
+  track_list_load(list, host_path.c_str(), TrackLines::kWholeOnly);
   std::vector<float> loaded;
   for (const TrackPoint* p = list->head; p != nullptr; p = p->next) loaded.push_back(p->altitude);
   track_list_destroy(list);

@@ -147,9 +147,26 @@ TEST(TrackList, LoadSkipsLinesCutShort) {
   // The daemon starts its next batch on a new line after a cut.
   root.write_file(file, whole + cut + "\n" + whole + padded + "\n" + whole + cut);
   ListPtr list = new_list();
-  track_list_load(list.get(), root.path(file).c_str());
+  track_list_load(list.get(), root.path(file).c_str(), TrackLines::kWholeOnly);
   ASSERT_EQ(track_list_count(list.get()), 3);
   for (const TrackPoint* p = list->head; p != nullptr; p = p->next) EXPECT_EQ(p->altitude, 1234.5f);
+}
+
+// A reference track written by hand may stop after the position: every
+// line whose position parses is a point there.
+TEST(TrackList, ReferenceLinesMayStopAfterThePosition) {
+  TempRoot root;
+  const char* file = "/mnt/sdcard/selvaro/tracks/reference.svt";
+  root.mkdirs("/mnt/sdcard/selvaro/tracks");
+  root.write_file(file, ",4530.0000,N,00730.0000,E\n,4531.0000,N,00731.0000,E,1,08,1.0,900\n");
+  ListPtr list = new_list();
+  track_list_load(list.get(), root.path(file).c_str());
+  ASSERT_EQ(track_list_count(list.get()), 2);
+  EXPECT_EQ(list->head->altitude, 0.0f);
+  EXPECT_EQ(list->head->next->altitude, 900.0f);
+  ListPtr recorded = new_list();
+  track_list_load(recorded.get(), root.path(file).c_str(), TrackLines::kWholeOnly);
+  EXPECT_EQ(track_list_count(recorded.get()), 0);
 }
 
 TEST(TrackList, MissingFileLeavesTheListAsItWas) {
