@@ -131,7 +131,7 @@ TEST(NmeaReplay, EachCycleGetsFreshWholeFixesNeverLeftovers) {
 
 TEST(NmeaReplay, PacedAndLoopingAtTheEnd) {
   // Three pairs at ten per second, read by a reader that stays: every pair
-  // once per pass, in order, and never faster than the rate.
+  // once per pass, in order, round and round, and never faster than the rate.
   Replay r(3, {"--rate", "10"});
   int fd = open(r.root().path(kFeed).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -148,9 +148,10 @@ TEST(NmeaReplay, PacedAndLoopingAtTheEnd) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start).count();
   close(fd);
+  // Bursts sent before the reader came were dropped: it may join anywhere.
   std::vector<int> n = rmc_numbers(text);
-  n.resize(7);
-  EXPECT_EQ(n, (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
+  for (std::size_t i = 1; i < 7; ++i)
+    EXPECT_EQ(n[i], n[i - 1] % 3 + 1) << ::testing::PrintToString(n);
   // Seven bursts take at least six periods (load can only make it slower).
   EXPECT_GE(ms, 550);
   EXPECT_TRUE(r.said("from the start again"));
@@ -168,7 +169,7 @@ TEST(NmeaReplay, PauseSilencesTheFeedCutEndsEveryRead) {
 
   // Paused: a reader waits and gets nothing.
   r.command("pause");
-  ASSERT_TRUE(r.said("paused"));
+  ASSERT_TRUE(r.said("replay: paused"));
   bool ended = true;
   EXPECT_EQ(r.read_fix(400, &ended), "");
   EXPECT_FALSE(ended);
@@ -176,12 +177,12 @@ TEST(NmeaReplay, PauseSilencesTheFeedCutEndsEveryRead) {
   // Cut: the read ends at once, without a sentence (the daemon then
   // publishes an empty fix).
   r.command("cut");
-  ASSERT_TRUE(r.said("cut"));
+  ASSERT_TRUE(r.said("replay: cut"));
   EXPECT_EQ(r.read_fix(5000, &ended), "");
   EXPECT_TRUE(ended);
 
   r.command("resume");
-  ASSERT_TRUE(r.said("playing"));
+  ASSERT_TRUE(wait_until([&] { return count(r.process().out(), "replay: playing\n") == 1; }, 10000));
   EXPECT_FALSE(rmc_numbers(r.read_fix(5000)).empty());
 
   // The signals do the same as the commands.
