@@ -39,8 +39,8 @@ const char kKeys[] =
     "selvaro-sim: N no GPS signal, S screenshot, R restart selvaro, Q or closing the window quits\n";
 
 const char kCommands[] =
-    "selvaro-sim: commands (then Enter): tap X Y, + / - battery, c charging, p pause GPS,\n"
-    "selvaro-sim: n no GPS signal, s screenshot, r restart selvaro, q quit\n";
+    "selvaro-sim: commands (then Enter): tap X Y, press X Y, release, + / - battery,\n"
+    "selvaro-sim: c charging, p pause GPS, n no GPS signal, s screenshot, r restart selvaro, q quit\n";
 
 volatile sig_atomic_t g_quit = 0;
 
@@ -112,7 +112,7 @@ bool headless_command(Sim& sim, const std::string& line) {
     sim.touch(255, x, y);
     if (cmd == "tap") sim.touch(0, x, y);
   } else if (cmd == "release") {
-    sim.touch(0, 0, 0);
+    sim.release();
   } else if (cmd == "+" || cmd == "-") {
     sim.battery_step(cmd == "+" ? 5 : -5);
     std::printf("selvaro-sim: %s\n", sim.status_line().c_str());

@@ -167,11 +167,11 @@ void Sim::echo_new_log_lines() {
 }
 
 void Sim::touch(int pressure, int x, int y) {
-  int w = 320, h = 240;
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (x >= w) x = w - 1;
-  if (y >= h) y = h - 1;
+  // The logical screen is 320 x 240 on either panel.
+  x = x < 0 ? 0 : x > 319 ? 319 : x;
+  y = y < 0 ? 0 : y > 239 ? 239 : y;
+  last_x_ = x;
+  last_y_ = y;
   const TouchSample s = {static_cast<int16_t>(pressure), static_cast<int16_t>(x),
                          static_cast<int16_t>(y), 0};
   unsigned char bytes[8];

@@ -36,8 +36,10 @@ class Sim {
   bool selvaro_running() const { return selvaro_.running; }
   void restart_selvaro();
 
-  // Touch samples in logical coordinates (clamped to the screen).
+  // Touch samples in logical coordinates (clamped to the screen); a
+  // release without a place is where the finger was last.
   void touch(int pressure, int x, int y);
+  void release() { touch(0, last_x_, last_y_); }
   void battery_step(int delta_percent);
   void toggle_charging();
   void set_feed(FeedMode mode);
@@ -62,6 +64,7 @@ class Sim {
   std::vector<Child*> children_ = {&replay_, &navstub_, &selvaro_};
   FeedMode feed_ = FeedMode::kPlaying;
   int touch_fd_ = -1;
+  int last_x_ = 0, last_y_ = 0;
   bool touch_warned_ = false;
   long start_log_seen_ = 0;
   bool stopped_ = true;
