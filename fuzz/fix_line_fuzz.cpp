@@ -1,25 +1,37 @@
 // Fix lines and track files: the fix file, "current.svt" after power loss,
 // and "reference.svt", which the user prepares by hand or with any tool.
 #include <cmath>
+#include <cstring>
 
 #include "fuzz_support.h"
 #include "track.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  // The fix-file reader and the track reader split every line alike; the
+  // track reader only adds whether the line was whole.
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "r");
-  FUZZ_CHECK(f != nullptr);
+  std::FILE* g = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  FUZZ_CHECK(f != nullptr && g != nullptr);
   TrackList* list = track_list_create();
   FUZZ_CHECK(list != nullptr);
-  FixRecord record;
+  FixRecord record, same;
   std::size_t lines = 0;
-  while (read_fix_line(f, record) == 0) {
+  int whole;
+  while ((whole = read_track_line(f, record)) != -1) {
     FUZZ_CHECK(++lines <= size);
+    FUZZ_CHECK(read_fix_line(g, same) == 0 && std::memcmp(&record, &same, sizeof record) == 0);
     check_fix_fields(record);
     check_fix_line_round_trip(record);
-    track_list_add_fix(list, record);
+    if (whole == 1) track_list_add_fix(list, record);
   }
+  FUZZ_CHECK(read_fix_line(g, same) == -1);
+  // One record per line, whatever a line holds (zero bytes, 5000 commas).
+  std::size_t newlines = 0;
+  for (std::size_t i = 0; i < size; ++i) newlines += data[i] == '\n';
+  FUZZ_CHECK(lines == newlines + (data[size - 1] != '\n'));
   std::fclose(f);
+  std::fclose(g);
 
   // The loader of the application reads the same file the same way.
   fuzz_write("/mnt/sdcard/selvaro/tracks/reference.svt", data, size);

@@ -57,8 +57,11 @@ for t in "${targets[@]}"; do
     fi
   fi
   log=$build/fuzz-$t.log
+  # Whole captures for the feed; short inputs are faster for the rest.
+  max_len=()
+  [ "$t" = nmea_stream ] || max_len=(-max_len=4096)
   if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -print_final_stats=1 \
-       -artifact_prefix="$crashes/" "${dirs[@]}" >"$log" 2>&1; then
+       "${max_len[@]}" -artifact_prefix="$crashes/" "${dirs[@]}" >"$log" 2>&1; then
     result=ok
   else
     result="CRASH, input in $crashes (log $log)"
