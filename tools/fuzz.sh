@@ -14,7 +14,7 @@ shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
 nmea=$here/../shared/data/nmea
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(nmea_stream fix_line position destination route rc_script askbox_args)
+[ ${#targets[@]} -gt 0 ] || targets=(nmea_stream fix_line position destination route rc_script askbox_args main_screen)
 
 # Test sources whose literals seed each target, and how they are joined.
 seed_sources() {
@@ -26,6 +26,7 @@ seed_sources() {
     route) echo "each app/tests/route_test.cpp app/tests/navstub_test.cpp" ;;
     rc_script) echo "each fix/tests/rc_script_test.cpp daemon/tests/selvarod_test.cpp" ;;
     askbox_args) echo "nul askbox/tests/askbox_logic_test.cpp" ;;
+    main_screen) echo "each app/tests/screens/main_screen_test.cpp fix/tests/fix_record_test.cpp" ;;
   esac
 }
 
@@ -46,7 +47,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$seeds"
   fi
   dirs=("$corpus" "$seeds")
-  case $t in nmea_stream|fix_line|position) [ -d "$nmea" ] && dirs+=("$nmea") ;; esac
+  case $t in nmea_stream|fix_line|position|main_screen) [ -d "$nmea" ] && dirs+=("$nmea") ;; esac
 
   regressions=$here/fuzz/regressions/$t
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
