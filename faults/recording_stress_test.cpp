@@ -50,6 +50,13 @@ unsigned stress_seed() {
   return seed;
 }
 
+// Memory-backed roots where the machine has them: a disk file system
+// flushes a file truncated and rewritten (the fix file, every turn), which
+// would make a turn take milliseconds and a run record little.
+void prefer_memory_root() {
+  if (access("/dev/shm", W_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
+}
+
 class Clock {
  public:
   double seconds() const {
@@ -175,6 +182,7 @@ void check_final_file(const std::string& file, const std::string& host_path, Fig
 // with power_loss, then cuts the track file at a random byte of what that
 // run appended (or turns that tail to zero bytes, as a card may leave it).
 void kill_rounds(bool power_loss, Figures& fig) {
+  prefer_memory_root();
   TempRoot root;
   root.mkdirs("/mnt/sdcard/selvaro/tracks");
   root.write_file("/mnt/sdcard/selvaro/recording", "");
@@ -257,6 +265,7 @@ TEST(RecordingStress, PowerLossCutsTheTrackFile) {
 // "Reset" files current.svt away while the daemon appends: every batch must
 // end up whole in exactly one file, none lost, none twice.
 TEST(RecordingStress, ResetRacesTheBatches) {
+  prefer_memory_root();
   TempRoot root;
   root.mkdirs("/mnt/sdcard/selvaro/tracks");
   root.write_file("/mnt/sdcard/selvaro/recording", "");
