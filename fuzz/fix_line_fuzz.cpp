@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "r");
   std::FILE* g = fmemopen(const_cast<uint8_t*>(data), size, "r");
   FUZZ_CHECK(f != nullptr && g != nullptr);
-  TrackList* list = track_list_create();
-  FUZZ_CHECK(list != nullptr);
+  TrackList* list = track_list_create();   // whole records, as current.svt
+  TrackList* any = track_list_create();    // any line, as reference.svt
+  FUZZ_CHECK(list != nullptr && any != nullptr);
   FixRecord record, same;
   std::size_t lines = 0;
   int whole;
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_fix_fields(record);
     check_fix_line_round_trip(record);
     if (whole == 1) track_list_add_fix(list, record);
+    track_list_add_fix(any, record);
   }
   FUZZ_CHECK(read_fix_line(g, same) == -1);
   // One record per line, whatever a line holds (zero bytes, 5000 commas).
@@ -35,10 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   // The loader of the application reads the same file the same way.
   fuzz_write("/mnt/sdcard/selvaro/tracks/reference.svt", data, size);
+  const std::string path = fuzz_path("/mnt/sdcard/selvaro/tracks/reference.svt");
   TrackList* loaded = track_list_create();
-  FUZZ_CHECK(loaded != nullptr);
-  track_list_load(loaded, fuzz_path("/mnt/sdcard/selvaro/tracks/reference.svt").c_str());
-  FUZZ_CHECK(track_list_count(loaded) == track_list_count(list));
+  TrackList* loaded_whole = track_list_create();
+  FUZZ_CHECK(loaded != nullptr && loaded_whole != nullptr);
+  track_list_load(loaded, path.c_str(), TrackLines::kAny);
+  track_list_load(loaded_whole, path.c_str(), TrackLines::kWholeOnly);
+  FUZZ_CHECK(track_list_count(loaded) == track_list_count(any));
+  FUZZ_CHECK(track_list_count(loaded_whole) == track_list_count(list));
 
   // Every point has a place on the map or off it, never undefined.
   MapFrame frame = compute_map_frame(loaded, list);
@@ -48,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     map_position(frame, *p, &x, &y);
   }
   track_list_destroy(loaded);
+  track_list_destroy(loaded_whole);
+  track_list_destroy(any);
   track_list_destroy(list);
   return 0;
 }
