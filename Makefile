@@ -70,7 +70,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	$(call install_missing,$(DEPS_FUZZ))
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 	tools/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 # The kill and power-loss tests of recording, STRESS_SECONDS each.
