@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "device_path.h"
+#include "write_all.h"
 
 namespace {
 
@@ -43,13 +43,7 @@ DevicePath exchange_path(bool server, const char* kind, int n) {
 int write_whole(const char* path, const char* data, std::size_t len) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t w = write(fd, data + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<std::size_t>(w);
-  }
+  const std::size_t done = write_all(fd, data, len);
   return close(fd) == 0 && done == len ? 0 : -1;
 }
 

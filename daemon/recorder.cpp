@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "device_path.h"
 #include "nmea.h"
 #include "rc_script.h"
+#include "write_all.h"
 
 namespace {
 
@@ -35,18 +35,6 @@ bool last_line_torn(int fd) {
   if (fstat(fd, &st) != 0 || st.st_size == 0) return false;
   char last;
   return pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
-}
-
-// Writes all len bytes; returns how many reached the file.
-std::size_t write_all(int fd, const char* text, std::size_t len) {
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t w = write(fd, text + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<std::size_t>(w);
-  }
-  return done;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "device_path.h"
+#include "write_all.h"
 
 namespace {
 
@@ -56,17 +57,6 @@ int script_has_line(int fd, const char* line, std::size_t len) {
   }
 }
 
-bool write_all(int fd, const char* text, std::size_t len) {
-  while (len > 0) {
-    ssize_t w = write(fd, text, len);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    text += w;
-    len -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // Appends "\n" and the line (after the header for a new script) in one write.
 // A failed write is cut off again, so the shell never runs half a line.
 bool append_line(int fd, const char* line, bool new_script) {
@@ -75,7 +65,7 @@ bool append_line(int fd, const char* line, bool new_script) {
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return false;
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
-  if (write_all(fd, text, static_cast<std::size_t>(n))) return true;
+  if (write_all(fd, text, static_cast<std::size_t>(n)) == static_cast<std::size_t>(n)) return true;
   if (ftruncate(fd, st.st_size) != 0) {
   }
   return false;
