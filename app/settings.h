@@ -38,6 +38,8 @@ struct LoopState {
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen
   int stall_count = 0;               // watchdog: passes that showed it again
   int trend[3] = {0, 0, 0};          // last three profile altitudes, newest first
+  char added_time[kFieldSize] = "";  // time and date of the fix last added to
+  char added_date[kFieldSize] = "";  // current_track: a fix is added once
   BatteryMonitor* battery = nullptr; // owned by the entry point
   int menu_result = 0;               // the loop ends when not 0
 };
