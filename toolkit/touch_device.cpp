@@ -95,5 +95,9 @@ int touch_device_read(int fd, void* rec, std::size_t n) {
   do {
     got = read(fd, rec, n);
   } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(n) ? 1 : 0;
+  if (got == static_cast<ssize_t>(n)) return 1;
+  if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return 0;
+  // The end of a regular stand-in file is only the end of what was written.
+  if (got == 0 && regular_unread(fd) >= 0) return 0;
+  return -1;
 }

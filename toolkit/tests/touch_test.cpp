@@ -83,12 +83,22 @@ TEST(TouchDriver, OpensFlushesStaleSamplesAndKeepsTheNewest) {
   EXPECT_EQ(r, 0);
   EXPECT_GE(touch_fd, 0);
 
+  // The newest press; the release queued behind it comes with the next
+  // poll, so a tap written in one piece is still a press and a release.
   t.send(std::vector<TouchSample>{{255, 10, 20, 0}, {255, 11, 21, 0}, {0, 12, 22, 0}});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  EXPECT_EQ(s.pressure, 255);
+  EXPECT_EQ(s.x, 11);
+  EXPECT_EQ(s.y, 21);
   EXPECT_EQ(touch_poll(0, s), 1);
   EXPECT_EQ(s.pressure, 0);
   EXPECT_EQ(s.x, 12);
-  EXPECT_EQ(s.y, 22);
   EXPECT_EQ(touch_poll(0, s), 0);  // nothing left
+
+  t.send(std::vector<TouchSample>{{0, 1, 2, 0}, {0, 3, 4, 0}, {255, 5, 6, 0}, {255, 7, 8, 0}});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  EXPECT_EQ(s.x, 7);
+  EXPECT_EQ(touch_poll(0, s), 0);
 }
 
 TEST(TouchDriver, WaitsOutItsTimeOutAndSurvivesAGoneWriter) {

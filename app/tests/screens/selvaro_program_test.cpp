@@ -1,11 +1,13 @@
 // The selvaro program run as on the device: start-up, the main loop, the
 // main menu and track rotation, driven by taps and read back by pixels.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "font.h"
 #include "program_support.h"
 #include "screen_support.h"
+#include "touch_event.h"
 
 namespace {
 
@@ -185,6 +188,103 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
   EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
   run.process().kill(SIGTERM);
+}
+
+std::string fix_line(const char* time, const char* altitude) {
+  return std::string(time) + ",4530.1234,N,00730.5000,E,1,07,1.2," + altitude +
+         ",M,48.0,M,A,12.0,045.5,150607,\n";
+}
+
+std::string stderr_of(SelvaroRun& run) {
+  run.process().kill(SIGTERM);
+  return run.process().wait(10000).err;
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A release that comes after the press was taken (the finger stayed down
+// longer than the menu's quiet second) is no tap: it used to open the menu
+// again.
+TEST(SelvaroProgram, ReleaseAloneIsNoTap) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  run.touch(255, 277, 117);  // "Mark", held
+  ASSERT_TRUE(wait_until([&] { return !root.read_file("/mnt/sdcard/selvaro/bookmarks").empty(); },
+                         8000));
+  ASSERT_TRUE(run.wait_passes(1));
+  run.touch(0, 277, 117);
+  EXPECT_TRUE(run.wait_passes(2));
+  EXPECT_FALSE(run.menu_showing());
+  run.process().kill(SIGTERM);
+}
+
+// The daemon renews the fix every two to three seconds; the loop reads it
+// every second. Only a new fix is a new point, so a steady climb shows the
+// rising arrow (with every read added, the last three were the same).
+TEST(SelvaroProgram, TrendFollowsNewFixesOnly) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "100.0"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(3));
+  root.write_file("/var/run/selvarod.actual", fix_line("134510.000", "103.0"));
+  ASSERT_TRUE(run.wait_passes(3));
+  root.write_file("/var/run/selvarod.actual", fix_line("134512.000", "106.0"));
+  ASSERT_TRUE(run.wait_passes(3));
+  const ScreenCapture shot = run.screen();
+  save_shot(shot, "trend_rising");
+  EXPECT_TRUE(shows_text(shot, font8x16, "\x18", 168, 192, 0x07e0));
+  run.process().kill(SIGTERM);
+}
+
+// A touchscreen node that always reports readable and never gives data (a
+// failing driver) must not make the loop spin: each pass still waits its
+// second, and the failure is said once.
+TEST(SelvaroProgram, FailingTouchDeviceIsWaitedOut) {
+  TempRoot root;
+  SelvaroRun run(root);
+  unlink(root.path("/dev/ts").c_str());
+  ASSERT_EQ(symlink("/dev/null", root.path("/dev/ts").c_str()), 0);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run.wait_passes(3));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(count(stderr_of(run), "touchscreen: the device gives no data"), 1);
+}
+
+// On the input event device without calibration no touch has a position:
+// the release that ends it must not open the menu (whose buttons could
+// never be hit), and the program says once why touches do nothing.
+TEST(SelvaroProgram, UncalibratedEventDeviceIgnoresTouches) {
+  TempRoot root;
+  SelvaroRun run(root);
+  unlink(root.path("/dev/ts").c_str());
+  root.make_fifo("/dev/input/event0");
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  const int fd = open(root.path("/dev/input/event0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const InputEvent32 touch[] = {{0, 0, kEvKey, kBtnTouch, 1}, {0, 0, kEvAbs, kAbsX, 500},
+                                {0, 0, kEvAbs, kAbsY, 300}, {0, 0, kEvKey, kBtnTouch, 0}};
+  ASSERT_EQ(write(fd, touch, sizeof touch), static_cast<ssize_t>(sizeof touch));
+  close(fd);
+  ASSERT_TRUE(wait_until([&] {
+    return run.process().out().find("Button release -> Full dataset") != std::string::npos;
+  }, 8000));
+  EXPECT_TRUE(run.wait_passes(2));
+  EXPECT_FALSE(run.menu_showing());
+  EXPECT_EQ(count(stderr_of(run), "touchscreen: calibration unusable"), 1);
 }
 
 }  // namespace
