@@ -289,6 +289,47 @@ TEST(TouchWaitTap, ReturnsOnlyAfterTheFingerIsLifted) {
   }
 }
 
+// A release alone is no tap: its press was taken before, or had no place.
+TEST(TouchWaitTap, ReleaseAloneIsNoTap) {
+  TouchRoot t(false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(touch_wait_tap(0), 0);  // opens
+  t.send(std::vector<TouchSample>{{0, 5, 5, 0}});
+  auto start = Clock::now();
+  EXPECT_EQ(touch_wait_tap(1), 0);
+  EXPECT_GE(ms_since(start), 900);
+  t.send(std::vector<TouchSample>{{0, 5, 5, 0}, {255, 6, 6, 0}, {0, 6, 6, 0}});
+  EXPECT_EQ(touch_wait_tap(1), 1);
+  EXPECT_EQ(touch_wait_tap(0), 0);  // that tap's release went with it
+  testing::internal::GetCapturedStdout();
+}
+
+// A node that is always readable and never gives data (a failing driver)
+// on either device: every wait lasts its time-out, and it is said once.
+TEST(TouchFailingDevice, WaitsAreWaitedOutAndSaidOnce) {
+  for (const char* node : {"/dev/ts", "/dev/input/event0"}) {
+    SCOPED_TRACE(node);
+    TempRoot root;
+    touch_close();
+    root.mkdirs("/dev/input");
+    ASSERT_EQ(symlink("/dev/null", root.path(node).c_str()), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    TouchSample s = {};
+    auto start = Clock::now();
+    EXPECT_EQ(touch_poll(1, s), 0);
+    EXPECT_EQ(touch_wait_tap(1), 0);
+    EXPECT_GE(ms_since(start), 1800);
+    EXPECT_EQ(touch_poll(0, s), 0);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string said = "touchscreen: the device gives no data";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+    touch_close();
+  }
+}
+
 TEST(TouchDeathTest, NoTouchscreenEndsTheProgram) {
   TempRoot root;
   const std::string out = root.path("/out");
