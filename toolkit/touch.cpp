@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,14 +40,15 @@ void say(const char* text) {
   std::fflush(stdout);
 }
 
-long now_ms() {
+// 64 bits: a 32-bit long of milliseconds overflows after 24 days.
+int64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int ms_left(long deadline) {
-  const long left = deadline - now_ms();
+int ms_left(int64_t deadline) {
+  const int64_t left = deadline - now_ms();
   return left < 0 ? 0 : (left > INT_MAX ? INT_MAX : static_cast<int>(left));
 }
 
@@ -123,7 +125,7 @@ void open_touch(TouchSample& sample) {
 
 // After a wake without data: says once that the device fails (when it
 // does), then lets kRetryMs pass, never beyond the deadline.
-void pause_after_empty_wake(bool failed, long deadline) {
+void pause_after_empty_wake(bool failed, int64_t deadline) {
   g_failing = failed;
   if (failed && !g_failure_said) {
     std::fputs("touchscreen: the device gives no data; taps are not seen until it recovers\n",
@@ -153,7 +155,7 @@ int read_driver_batch(TouchSample& sample) {
 }
 
 int poll_driver(int timeout_ms, TouchSample& sample) {
-  const long deadline = now_ms() + timeout_ms;
+  const int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     const int left = ms_left(deadline);
     bool failed = true;  // a wait that ends early without data failed
@@ -176,7 +178,7 @@ int poll_events(int timeout_ms, TouchSample& sample) {
   sample.x = -1;
   sample.y = -1;
   sample.pressure = g_event_pressure;
-  const long deadline = now_ms() + timeout_ms;
+  const int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     const int left = ms_left(deadline);
     bool failed = true;
@@ -225,7 +227,7 @@ int touch_wait_tap(int timeout_s) {
     open_touch(sample);
     sample = TouchSample{};
   }
-  const long deadline = now_ms() + seconds_to_ms(timeout_s);
+  const int64_t deadline = now_ms() + seconds_to_ms(timeout_s);
   for (;;) {
     const int left = ms_left(deadline);
     if (poll_ms(left, sample) == 1 && touch_is_press(sample)) break;
