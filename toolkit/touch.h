@@ -38,8 +38,9 @@ int touch_poll(int timeout_s, TouchSample& sample);
 // of a touch whose press was already taken.
 bool touch_is_press(const TouchSample& sample);
 // Waits up to timeout_s for a press and then, without a time limit, for its
-// release: 1. Releases alone are no tap; without a press it returns 0 after
-// the whole time-out, whatever the device does.
+// release (a device that fails meanwhile ends the touch): 1. Releases alone
+// are no tap; without a press it returns 0 after the whole time-out,
+// whatever the device does.
 int touch_wait_tap(int timeout_s);
 // Drops what is queued now, without waiting (taps made before a screen was
 // drawn). Does nothing before the touchscreen is open.
