@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fix_time.h"
 #include "position.h"
 #include "track.h"
 
@@ -19,12 +20,6 @@ constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 constexpr double kFlatLimitDeg = 0.5;
 constexpr double kCosineStepDeg = 0.05;
 
-bool two_digits(const char* p, int* value) {
-  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
-  *value = (p[0] - '0') * 10 + (p[1] - '0');
-  return true;
-}
-
 // Decimal degrees of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) in double
 // precision: a long trip sums thousands of steps of a few metres, and the
 // single-precision seconds of the map would add half a metre to each.
@@ -32,18 +27,6 @@ double precise_degrees(const char* text) {
   const double v = std::strtod(text, nullptr);
   const double degrees = std::floor(v / 100);
   return degrees + (v - degrees * 100) / 60;
-}
-
-bool is_leap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-// Days from 2000-01-01 to the given date of 2000..2099.
-long days_since_2000(int year, int month, int day) {
-  static const int kBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  const int y = year - 2000;
-  long days = 365L * y + (y + 3) / 4;  // leap days of the years before
-  days += kBeforeMonth[month - 1] + day - 1;
-  if (month > 2 && is_leap(year)) ++days;
-  return days;
 }
 
 // Hysteresis on the altitude: between turning points only the part beyond
@@ -128,20 +111,7 @@ void format_duration(char* out, long long seconds) {
 }  // namespace
 
 bool trip_time_of(const char* date, const char* utc_time, long long* seconds) {
-  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (!two_digits(date, &day) || !two_digits(date + 2, &month) || !two_digits(date + 4, &year) ||
-      !two_digits(utc_time, &hour) || !two_digits(utc_time + 2, &minute) ||
-      !two_digits(utc_time + 4, &second)) {
-    return false;
-  }
-  static const int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  year += 2000;
-  if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
-      (month == 2 && day == 29 && !is_leap(year)) || hour > 23 || minute > 59 || second > 60) {
-    return false;
-  }
-  *seconds = days_since_2000(year, month, day) * 86400LL + hour * 3600 + minute * 60 + second;
-  return true;
+  return fix_time_seconds(date, utc_time, seconds);
 }
 
 double trip_distance_m(double lat1, double lon1, double lat2, double lon2, double cos_lat) {
