@@ -223,7 +223,7 @@ TEST(GpxTools, GpsbabelReadsOurGpxAsWeMeantIt) {
     r = run({"gpsbabel", "-i", "gpx", "-f", root.path("/ours.gpx"), "-o", "gpx,gpxver=1.1", "-F",
              root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
-    r = run({"gpx2svt", root.path("/theirs.gpx")});
+    r = run({"gpx2svt", "--spacing", "0", root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << r.err;
     expect_same_points(records, records_of_text(r.out), std::string("gpsbabel ") + capture);
   }
@@ -253,7 +253,7 @@ TEST(GpxTools, GpsbabelGpxOfACaptureReadsBackToTheReceiversPositions) {
     RunResult r = run({"gpsbabel", "-i", "nmea", "-f", shared_data(std::string("nmea/") + capture),
                        "-o", "gpx,gpxver=1.1", "-F", root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
-    r = run({"gpx2svt", root.path("/theirs.gpx")});
+    r = run({"gpx2svt", "--spacing", "0", root.path("/theirs.gpx")});
     if (r.status != 0) {
       // gpsbabel keeps no point of a receiver without a fix (demo mode).
       EXPECT_NE(r.err.find("no track points"), std::string::npos) << capture << r.err;

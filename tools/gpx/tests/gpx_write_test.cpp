@@ -70,6 +70,7 @@ TEST(GpxExport, PointFromFixLine) {
        "        <extensions>\n"
        "          <selvaro:speed>6.173</selvaro:speed>\n"
        "          <selvaro:course>45.5</selvaro:course>\n"
+       "          <selvaro:line>134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5</selvaro:line>\n"
        "        </extensions>\n"
        "      </trkpt>"},
       // No fix, but a position: a point, as on the map, marked as no fix.
@@ -81,6 +82,9 @@ TEST(GpxExport, PointFromFixLine) {
        "        <fix>none</fix>\n"
        "        <sat>0</sat>\n"
        "        <hdop>99.0</hdop>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>224012.000,3340.8472,S,15117.3205,E,0,00,99.0,064.19,M,022.4,M,V,,,120312,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Six decimals of minutes and a negative altitude; DGPS.
       {"103424.00,3645.861835,N,03124.155620,E,2,12,0.8,-29.8,M,,,A,,,,",
@@ -89,6 +93,9 @@ TEST(GpxExport, PointFromFixLine) {
        "        <fix>dgps</fix>\n"
        "        <sat>12</sat>\n"
        "        <hdop>0.8</hdop>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>103424.00,3645.861835,N,03124.155620,E,2,12,0.8,-29.8,M,,,A,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Eight decimals need ten decimals of degrees; an altitude in feet.
       {",4530.12345678,N,00339.16300000,W,1,05,,1000,F,,,,,,,",
@@ -96,18 +103,27 @@ TEST(GpxExport, PointFromFixLine) {
        "        <ele>304.8</ele>\n"
        "        <fix>3d</fix>\n"
        "        <sat>5</sat>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>,4530.12345678,N,00339.16300000,W,1,05,,1000,F,,,,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // 180 E is the meridian GPX writes as -180; RMC only: a 2d fix.
       {"000000,0000.0000,S,18000.0000,E,,,,,,,,A,,,010100,",
        "<trkpt lat=\"0.000000000\" lon=\"-180.000000000\">\n"
        "        <time>2000-01-01T00:00:00Z</time>\n"
        "        <fix>2d</fix>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>000000,0000.0000,S,18000.0000,E,,,,,,,,A,,,010100,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Simulation (quality 8) has no GPX fix type; an altitude unit that is
       // neither metres nor feet gives no elevation.
       {",4006.0000,N,00339.1630,W,8,09,,695.7,Q,,,A,,,,",
        "<trkpt lat=\"40.100000000\" lon=\"-3.652716667\">\n"
        "        <sat>9</sat>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>,4006.0000,N,00339.1630,W,8,09,,695.7,Q,,,A,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
   };
   for (const Case& c : cases) EXPECT_EQ(trkpt_of(c.line), c.trkpt) << c.line;
@@ -191,13 +207,20 @@ TEST(Svt2gpx, ConvertsAllFilesOrNothing) {
   }
   EXPECT_EQ(trkpts, 3u);
 
+  // A bad line costs that line only: skipped with its place, and counted.
   r = run_program(bin, {"svt2gpx", root.path("/past-1.svt"), root.path("/broken.svt")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("broken.svt:3: position 9130.0000,N,00730.5000,E is out of range"),
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<name>broken</name>"), std::string::npos);
+  EXPECT_NE(r.err.find("broken.svt:3: position 9130.0000,N,00730.5000,E is out of range; "
+                       "line skipped\n"),
             std::string::npos)
       << r.err;
-  for (const char* missing : {"/none.svt", "/"}) {
+  EXPECT_NE(r.err.find("svt2gpx: 2 tracks, 4 points in 2 segments, 0 waypoints; "
+                       "1 bad line skipped\n"),
+            std::string::npos)
+      << r.err;
+  root.mkdirs("/no-tracks");
+  for (const char* missing : {"/none.svt", "/no-tracks"}) {
     r = run_program(bin, {"svt2gpx", "-o", root.path("/out.gpx"), root.path("/past-1.svt"),
                           root.path(missing)});
     EXPECT_EQ(r.status, 1) << missing;
