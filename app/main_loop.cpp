@@ -9,6 +9,7 @@
 #include "rc_script.h"
 #include "touch.h"
 #include "track.h"
+#include "trip_screen.h"
 
 AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.here.clear();
@@ -33,6 +34,8 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.reference_track = track_list_create();
   track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
   state.current_track = track_list_create();
+  state.trip = TripStats{};
+  if (state.current_track != nullptr) state.current_track->trip = &state.trip;
   track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"),
                   TrackLines::kWholeOnly);
   return settings;
@@ -42,15 +45,24 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   FixRecord& fix = state.fix;
   read_fix_file(fix);
   if (fix.satellites_used[0] == '\0') {
-    draw_no_signal();
+    if (!state.showing_trip) draw_no_signal();
   } else {
     state.here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
     update_destination_course(fix, state);
     if (state.here.valid) track_list_add_fix(state.current_track, fix);
-    draw_main_screen(fix, state, settings);
+    if (!state.showing_trip) draw_main_screen(fix, state, settings);
   }
+  if (state.showing_trip) draw_trip_screen(fix, state, settings);
   if (touch_wait_tap(1) != 1) return 0;
+  if (state.showing_trip) {
+    state.showing_trip = false;  // the tap only closes it
+    return 0;
+  }
   state.menu_result = run_main_menu(fix, state.current_track);
+  if (state.menu_result == kMenuTrip) {
+    state.showing_trip = true;
+    state.menu_result = 0;
+  }
   fb_clear(0x7bef);
   fb_flush();
   return state.menu_result;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "position.h"
+#include "trip_stats.h"
 
 // Points come from blocks that double in size up to kMaxBlockPoints: a
 // short track costs little, a long one about one allocation per 256 KiB.
@@ -101,6 +102,7 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   *list->tail_link = p;
   list->tail_link = &p->next;
   widen_bounds(list, lon, lat);
+  if (list->trip != nullptr) trip_stats_add_fix(*list->trip, fix);
 }
 
 void track_list_load(TrackList* list, const char* path, TrackLines lines) {

@@ -17,6 +17,7 @@ struct TrackPoint {
 };
 
 struct TrackBlock;  // storage of the points, private to track.cpp
+struct TripStats;   // trip_stats.h
 
 struct TrackList {
   TrackPoint* head;          // first point, null when empty
@@ -27,6 +28,7 @@ struct TrackList {
   double min_lat;
   double max_lat;
   TrackBlock* blocks;        // newest block first
+  TripStats* trip;           // kept up to date with every point added; null: none
 };
 
 // A new empty list on the heap; null when memory ran out (every function
@@ -35,7 +37,8 @@ TrackList* track_list_create();
 // Releases the list and all its points.
 void track_list_destroy(TrackList* list);
 // Appends the fix's position as a point (altitude from its altitude field),
-// or does nothing when the position does not parse or memory ran out.
+// or does nothing when the position does not parse or memory ran out. The
+// list's trip statistics, when it has them, take the point in.
 // The first point sets the bounds with a 0.0001-degree margin; later points
 // only widen them.
 void track_list_add_fix(TrackList* list, const FixRecord& fix);

@@ -81,6 +81,8 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(shows_text(shot, font8x16, "Start", 17, 101, kWhite, 0, kFace));
   EXPECT_TRUE(shows_text(shot, font8x16, "Record", 13, 117, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), kFace);  // Reset
+  EXPECT_TRUE(shows_text(shot, font8x16, "Trip", 261, 29, kWhite, 0, kFace));
+  EXPECT_EQ(shot.at(239, 37), 0);  // left of it, the header's side
   EXPECT_EQ(inheritable_descriptors(run.process().pid(), root.dir()), "");
 
   // Beside every button: black, and the buttons still answer.
@@ -88,12 +90,18 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   sleep_ms(300);
   EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
   EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/bookmarks"));
-  // The file may exist a moment before its line is in it.
-  ASSERT_TRUE(run.tap_until(277, 117, [&] { return !root.read_file("/mnt/sdcard/selvaro/bookmarks").empty(); }));
+  // Mark without a fix: the line as always, and the screen says so until
+  // a tap.
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "nothing marked", 10, 82, kWhite);
+  }));
+  shot = run.screen();
+  save_shot(shot, "mark_no_position");
+  EXPECT_TRUE(shows_text(shot, font16x32, "No position:", 10, 50, kWhite));
   EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/bookmarks"), "    uncommented\n");
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
 
   // Start, then the menu offers Stop and no Reset.
-  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return root.exists("/mnt/sdcard/selvaro/recording"); }));
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
@@ -184,6 +192,101 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   reset("card error");
   EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
   EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
+  run.process().kill(SIGTERM);
+}
+
+// The number (0 to 999) drawn in white at (x, y) in font8x16, or -1.
+int number_shown(const ScreenCapture& shot, int x, int y) {
+  for (int n = 0; n < 1000; ++n) {
+    if (shows_text(shot, font8x16, std::to_string(n) + " ", x, y, kWhite)) return n;
+  }
+  return -1;
+}
+
+// "Trip" opens the figures of the current track, which keep growing while
+// they show; a tap goes back to the main screen.
+TEST(SelvaroProgram, TripScreen) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/mnt/sdcard/selvaro/tracks/current.svt",
+                  "235900,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,\n"
+                  "000100,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,\n"
+                  "011601,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,\n");
+  // No satellites: no point is added meanwhile.
+  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  setenv("METRICS", "B", 1);
+  run.start();
+  unsetenv("METRICS");
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 37, [&] {
+    return shows_text(run.screen(), font8x16, "3 ", 120, 200, kWhite);
+  }));
+  ScreenCapture shot = run.screen();
+  save_shot(shot, "trip_program");
+  EXPECT_TRUE(shows_text(shot, font16x32, "Trip", 8, 0, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "0.58 mil", 120, 40, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "328 ft", 120, 60, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "1:17:01", 120, 100, kWhite));
+
+  // A fix with a position comes in: the figures take it in at once.
+  root.write_file("/var/run/selvarod.actual",
+                  "011605,4530.5000,N,00730.0000,E,1,08,1.0,1041.0,M,48.0,M,A,0.0,0.0,010127,\n");
+  ASSERT_TRUE(wait_until([&] { return number_shown(run.screen(), 120, 200) > 3; }, 8000));
+  EXPECT_TRUE(shows_text(run.screen(), font8x16, "1:17:05", 120, 100, kWhite));
+
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
+  // White, or red once the same fix has shown for a few passes.
+  shot = run.screen();
+  EXPECT_TRUE(shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, kWhite) ||
+              shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, 0xf800));
+
+  // "Reset" starts the figures again with the new, empty track.
+  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(117, 117, [&] {
+    return shows_text(run.screen(), font16x32, "past-1.svt", 0, 96, kWhite);
+  }));
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 37, [&] {
+    return shows_text(run.screen(), font8x16, "0 ", 120, 200, kWhite);
+  }));
+  EXPECT_TRUE(shows_text(run.screen(), font8x16, "0.00 mil", 120, 40, kWhite));
+  run.process().kill(SIGTERM);
+}
+
+// "Mark" with a position says it marked it; a card that takes no bookmark
+// says so instead of claiming a mark.
+TEST(SelvaroProgram, MarkConfirmation) {
+  TempRoot root;
+  SelvaroRun run(root);
+  const char* bookmarks = "/mnt/sdcard/selvaro/bookmarks";
+  root.write_file("/var/run/selvarod.actual",
+                  "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,"
+                  "150607,\n");
+  run.start();
+  auto main_showing = [&] { return run.pixel(279, 0) == 0x001f; };
+  ASSERT_TRUE(wait_until(main_showing, 5000));
+
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "Position marked", 10, 50, kWhite);
+  }));
+  save_shot(run.screen(), "mark_position");
+  EXPECT_EQ(root.read_file(bookmarks), "4530.1234 N 00730.5000 E uncommented\n");
+  ASSERT_TRUE(run.tap_until(160, 120, main_showing));
+
+  unlink(root.path(bookmarks).c_str());
+  root.mkdirs(bookmarks);  // a directory in its place: nothing can be written
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "card error", 10, 82, kWhite);
+  }));
+  EXPECT_TRUE(shows_text(run.screen(), font16x32, "Not marked:", 10, 50, kWhite));
+  ASSERT_TRUE(run.tap_until(160, 120, main_showing));
   run.process().kill(SIGTERM);
 }
 
