@@ -4,8 +4,8 @@
 #   METRICS=M|B           metric or imperial units
 #   COORDSYS=DMS|UTM      degrees, minutes and seconds, or UTM grid
 #   CORRECTIONABS=-12     metres added to every altitude, -10000 to 10000
-#   UTCOFFSET=+01:00      local time: +H, +HH, +H:MM or +HH:MM (or -), at
-#                         most 14 hours; without it the time is UTC
+#   UTCOFFSET=+01:00      local time: +H, +HH, +H:MM, +HH:MM or +HHMM (or
+#                         -), -12:00 to +14:00; without it the time is UTC
 # The file is data, never run: a line that is not one of these names with a
 # valid value is skipped. A setting the file lacks keeps what the
 # environment gives.
@@ -34,13 +34,19 @@ valid_correction() {
     [ "$digits" -le 10000 ]
 }
 
+# An offset as selvaro reads it: an optional sign, then H, HH, H:MM, HH:MM
+# or HHMM; from -12:00 to +14:00, the offsets in use.
 valid_offset() {
-  case $1 in
-    [+-][0-9] | [+-][0-9][0-9]) hours=${1#?} ;;
-    [+-][0-9]:[0-5][0-9] | [+-][0-9][0-9]:[0-5][0-9]) hours=${1#?}; hours=${hours%:*} ;;
+  case $1 in [+-]*) rest=${1#?} ;; *) rest=$1 ;; esac
+  case $rest in
+    [0-9] | [0-9][0-9]) hours=$rest minutes=0 ;;
+    [0-9]:[0-5][0-9] | [0-9][0-9]:[0-5][0-9]) hours=${rest%:*} minutes=${rest#*:} ;;
+    [0-9][0-9][0-5][0-9]) hours=${rest%??} minutes=${rest#??} ;;
     *) return 1 ;;
   esac
-  plain_digits "$hours" && [ "$digits" -le 14 ]
+  hours=${hours#0} minutes=${minutes#0}  # "08" is not octal here
+  total=$((${hours:-0} * 60 + ${minutes:-0}))
+  case $1 in -*) [ "$total" -le 720 ] ;; *) [ "$total" -le 840 ] ;; esac
 }
 
 # Sets file_METRICS, file_COORDSYS, file_CORRECTIONABS and file_UTCOFFSET

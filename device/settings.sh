@@ -124,8 +124,14 @@ set_time() {
   case $hours in -0*) hours=-${hours#-0} ;; 0?) hours=${hours#0} ;; '') hours=0 ;; esac
   dial "Local time" "Hours ahead of UTC (west: below 0)" XXX "$hours" -12 14 || return 0
   [ "$number" -ge -12 ] && [ "$number" -le 14 ] || return 0
-  choose "Local time" ":00" ":30" ":45" || return 0
-  case $choice in 1) minutes=00 ;; 2) minutes=30 ;; 3) minutes=45 ;; esac
+  # No offset in use goes beyond -12:00 or +14:00.
+  case $number in
+    -12 | 14) minutes=00 ;;
+    *)
+      choose "Local time" ":00" ":30" ":45" || return 0
+      case $choice in 1) minutes=00 ;; 2) minutes=30 ;; 3) minutes=45 ;; esac
+      ;;
+  esac
   case $number in -*) sign=- ;; *) sign=+ ;; esac
   UTCOFFSET=$(printf '%s%02d:%s' "$sign" "${number#-}" "$minutes")
   save

@@ -230,8 +230,10 @@ TEST_F(SettingsScript, ChoicesAreSavedAndTheAltimeterStartsWithThem) {
     script->kill(SIGKILL);
     script->wait(kWaitMs);
 
-    // 500 m less 56 in feet; the "!" of a correction; the UTM position.
+    // 500 m less 56 in feet; the "!" of a correction; local time; the UTM
+    // position.
     const int h = 240;
+    EXPECT_TRUE(shows_text(shot, font8x16, "2007.06.15 10:15:10", 160, h - 16, kWhite));
     EXPECT_TRUE(shows_text(shot, font32x32, " 1457", 0, h - 48, kWhite));
     EXPECT_TRUE(shows_text(shot, font8x16, "ft", 160, h - 32, kWhite));
     EXPECT_TRUE(shows_text(shot, font8x16, "!", 160, h - 48, kWhite));
@@ -290,5 +292,6 @@ TEST_F(SettingsScript, CancelLeavesAndTheLauncherReadsTheFile) {
     launcher->wait(kWaitMs);
     EXPECT_TRUE(shows_text(shot, font32x32, "  512", 0, 240 - 48, kWhite));
     EXPECT_TRUE(shows_text(shot, font8x16, "M", 160, 240 - 32, kWhite));
+    EXPECT_TRUE(shows_text(shot, font8x16, "2007.06.15 19:30:10", 160, 240 - 16, kWhite));
   }
 }
