@@ -20,11 +20,11 @@ namespace {
 
 const char kUsage[] =
     "usage: svtstat [--imperial] [--correction M] [--profile OUT.png] FILE.svt...\n"
-    "Prints the trip statistics of each track file as the trip screen shows them\n"
-    "(and of all files together when there are several).\n"
+    "Prints the trip statistics of each track file as the trip screen shows them.\n"
     "--imperial: miles, feet and mph; --correction M: metres added to the\n"
     "altitudes, as the altimeter's setting; --profile: the altitude against\n"
-    "the distance of all files, one after the other, as a PNG picture.\n";
+    "the distance of all files, one after the other, as a PNG picture.\n"
+    "Lines the device would not take (a line cut by a power loss) are not counted.\n";
 
 constexpr double kFeetPerMetre = 3.2808;  // as the readouts and the trip screen
 constexpr double kMilesPerKm = 0.62137;
@@ -48,9 +48,12 @@ void print_stats(const std::string& title, const TripStats& stats, const TripUni
 }
 
 // The profile's points of one file: the same lines, points and distances as
-// the statistics, with the altitude as the readouts show it.
-int add_profile(const std::string& path, const TripUnits& units, TripStats* walk,
+// the statistics, with the altitude as the readouts show it; the distance
+// goes on from start (the way from one file's end to the next file's start
+// was not walked).
+int add_profile(const std::string& path, const TripUnits& units, double start_km,
                 std::vector<ProfilePoint>* out) {
+  TripStats walk;
   std::FILE* f = std::fopen(path.c_str(), "re");
   if (f == nullptr) return -1;
   FixRecord fix;
@@ -61,10 +64,10 @@ int add_profile(const std::string& path, const TripUnits& units, TripStats* walk
     if (whole != 1 && rule == TrackLines::kWholeOnly) continue;
     TripSample sample;
     if (!trip_sample_of_fix(fix, &sample)) continue;
-    trip_stats_add(*walk, sample);
+    trip_stats_add(walk, sample);
     double altitude = static_cast<double>(sample.altitude) + units.correction_m;
     if (units.imperial) altitude *= kFeetPerMetre;
-    const double km = walk->distance_m / 1000;
+    const double km = start_km + walk.distance_m / 1000;
     out->push_back(ProfilePoint{units.imperial ? km * kMilesPerKm : km, altitude,
                                 sample.has_altitude, first});
     first = false;
@@ -122,10 +125,6 @@ int run(int argc, char** argv) {
   }
 
   // The track list does the counting, as on the device.
-  TripStats all;
-  TrackList* together = track_list_create();
-  if (together == nullptr) throw std::bad_alloc();
-  together->trip = &all;
   for (const std::string& f : files) {
     TripStats stats;
     TrackList* list = track_list_create();
@@ -133,17 +132,15 @@ int run(int argc, char** argv) {
     list->trip = &stats;
     track_list_load(list, f.c_str(), lines_rule(f));
     track_list_destroy(list);
-    track_list_load(together, f.c_str(), lines_rule(f));
     print_stats(f, stats, units);
   }
-  track_list_destroy(together);
-  if (files.size() > 1) print_stats("all " + std::to_string(files.size()) + " files", all, units);
 
   if (!profile.empty()) {
     std::vector<ProfilePoint> points;
-    TripStats walk;
     for (const std::string& f : files) {
-      if (add_profile(f, units, &walk, &points) != 0) {
+      double start = points.empty() ? 0 : points.back().distance;
+      if (units.imperial) start /= kMilesPerKm;
+      if (add_profile(f, units, start, &points) != 0) {
         std::fprintf(stderr, "svtstat: %s: %s\n", f.c_str(), std::strerror(errno));
         return 1;
       }
