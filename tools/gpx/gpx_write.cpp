@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "position.h"
 #include "track.h"
 
 namespace {
@@ -474,7 +475,12 @@ int load_bookmarks(const std::string& path, std::vector<GpxWaypoint>* out, long 
       continue;  // marked without a fix: nothing to show
     }
     GpxWaypoint w;
-    const bool ok = words.size() == 5 &&
+    // The application's own reading of a position must take it, too.
+    Position pos;
+    if (words.size() == 5) {
+      pos.set_from_fix(words[0].c_str(), words[1].c_str(), words[2].c_str(), words[3].c_str());
+    }
+    const bool ok = words.size() == 5 && pos.valid &&
                     nmea_angle_degrees(words[0].c_str(), words[1].c_str(), &w.lat) &&
                     nmea_angle_degrees(words[2].c_str(), words[3].c_str(), &w.lon) &&
                     std::isfinite(w.lat) && std::isfinite(w.lon) && std::fabs(w.lat) <= 90 &&

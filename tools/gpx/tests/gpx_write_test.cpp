@@ -270,3 +270,151 @@ TEST(Progress, QuietForASecondThenOnceASecond) {
   progress_update(&quiet, "x", 1, 0, "bytes");
   EXPECT_FALSE(quiet.shown);
 }
+
+namespace {
+
+// Segment sizes of the first track of svt2gpx's output, as "2,1".
+std::string segments_of(const std::string& gpx) {
+  std::string out;
+  int n = -1;
+  for (std::size_t at = gpx.find('<'); at != std::string::npos; at = gpx.find('<', at + 1)) {
+    if (gpx.compare(at, 8, "<trkseg>") == 0) n = 0;
+    if (gpx.compare(at, 7, "<trkpt ") == 0) ++n;
+    if (gpx.compare(at, 9, "</trkseg>") == 0) out += (out.empty() ? "" : ",") + std::to_string(n);
+  }
+  return out;
+}
+
+// A fix at hhmmss on ddmmyy, dmin thousandths of a minute north of 46 N.
+std::string fix_at(const char* time, const char* date, int dmin) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%s,46%02d.%03d0,N,00730.0000,E,1,08,1.0,1000.0,M,,,A,,,%s,\n",
+                time, dmin / 1000, dmin % 1000, date);
+  return line;
+}
+
+}  // namespace
+
+// A new segment only where the fix was lost: a gap beyond --gap seconds or
+// a jump faster than any walker or car.
+TEST(Svt2gpx, SegmentsWhereTheFixWasLost) {
+  TempRoot root;
+  const char* d = "150607";
+  struct Case {
+    std::string why;
+    std::string lines;
+    std::vector<std::string> options;
+    std::string segments;
+  } cases[] = {
+      {"2 s apart", fix_at("120000", d, 0) + fix_at("120002", d, 1) + fix_at("120004", d, 2), {},
+       "3"},
+      {"60 s is no gap", fix_at("120000", d, 0) + fix_at("120100", d, 1), {}, "2"},
+      {"61 s is", fix_at("120000", d, 0) + fix_at("120101", d, 1), {}, "1,1"},
+      {"--gap 30", fix_at("120000", d, 0) + fix_at("120045", d, 1), {"--gap", "30"}, "1,1"},
+      {"midnight and a new date", fix_at("235959", d, 0) + fix_at("000001", "160607", 1), {}, "2"},
+      {"the clock stepped back", fix_at("120000", d, 0) + fix_at("100000", d, 1), {}, "1,1"},
+      // 0.162' of latitude is 300 m: in 2 s beyond 100 m/s, in 4 s not.
+      {"a jump of 10 km in 2 s", fix_at("120000", d, 0) + fix_at("120002", d, 5400), {}, "1,1"},
+      {"300 m in 2 s", fix_at("120000", d, 0) + fix_at("120002", d, 162), {}, "1,1"},
+      {"300 m in 4 s", fix_at("120000", d, 0) + fix_at("120004", d, 162), {}, "2"},
+      {"noise: 150 m in 1 s", fix_at("120000", d, 0) + fix_at("120001", d, 81), {}, "2"},
+      // A point without a time neither splits nor hides a gap around it.
+      {"untimed between", fix_at("120000", d, 0) + fix_at("", "", 1) + fix_at("120200", d, 2), {},
+       "2,1"},
+  };
+  for (const Case& c : cases) {
+    root.write_file("/t.svt", c.lines);
+    std::vector<std::string> argv = {"svt2gpx"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(root.path("/t.svt"));
+    RunResult r = run_program(program_path("svt2gpx"), argv);
+    EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
+    EXPECT_EQ(segments_of(r.out), c.segments) << c.why;
+  }
+  for (const char* bad : {"-1", "ten", ""}) {
+    RunResult r = run_program(program_path("svt2gpx"), {"svt2gpx", "--gap", bad, "t.svt"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--gap needs"), std::string::npos) << r.err;
+  }
+}
+
+// A card folder: its recorded tracks in order (not the user's reference),
+// its bookmarks as waypoints, the metadata's bounds around all of them.
+TEST(Svt2gpx, CardFolderWithBookmarks) {
+  TempRoot root;
+  const std::string card = "/card/selvaro";
+  root.mkdirs(card + "/tracks");
+  const std::string line = fix_at("120000", "150607", 0);
+  for (const char* name : {"past-10.svt", "past-2.svt", "current.svt", "reference.svt",
+                           "past-x.svt"}) {
+    root.write_file(card + "/tracks/" + name, line);
+  }
+  root.write_file(card + "/tracks/notes.txt", "not a track\n");
+  root.write_file(card + "/bookmarks",
+                  "4530.5000 S 00730.0000 W uncommented\n"
+                  "    uncommented\n"
+                  "4530.5000 X 00730.0000 E uncommented\n"
+                  "4700.0000 N 00800.0000 E uncommented\n"
+                  "9130.0000 N 00800.0000 E uncommented\n");
+  root.write_file("/other-bookmarks", "4600.0000 N 00700.0000 E uncommented\n");
+  const std::string bin = program_path("svt2gpx");
+
+  for (const std::string& folder : {card, card + "/tracks/", std::string("/card")}) {
+    RunResult r = run_program(bin, {"svt2gpx", root.path(folder)});
+    ASSERT_EQ(r.status, 0) << folder << ": " << r.err;
+    const std::size_t p2 = r.out.find("<name>past-2</name>");
+    const std::size_t p10 = r.out.find("<name>past-10</name>");
+    const std::size_t cur = r.out.find("<name>current</name>");
+    EXPECT_TRUE(p2 < p10 && p10 < cur && cur != std::string::npos) << folder << "\n" << r.out;
+    EXPECT_EQ(r.out.find("<name>reference</name>"), std::string::npos);
+    EXPECT_NE(r.out.find("<wpt lat=\"-45.508333333\" lon=\"-7.500000000\">\n"
+                         "    <name>Bookmark 1</name>"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("<name>Bookmark 4</name>"), std::string::npos);
+    EXPECT_NE(r.out.find("<bounds minlat=\"-45.508333334\" minlon=\"-7.500000000\" "
+                         "maxlat=\"47.000000000\" maxlon=\"8.000000000\"/>"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("bookmarks:3: no bookmark position; line skipped\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("bookmarks:5: no bookmark position; line skipped\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("svt2gpx: 3 tracks, 3 points in 3 segments, 2 waypoints; 2 bad lines "
+                         "skipped\n"),
+              std::string::npos)
+        << r.err;
+  }
+  // --bookmarks names the file; given tracks alone, there are no waypoints.
+  RunResult r = run_program(bin, {"svt2gpx", "--bookmarks", root.path("/other-bookmarks"),
+                                  root.path(card)});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<wpt lat=\"46.000000000\" lon=\"7.000000000\">"), std::string::npos);
+  EXPECT_EQ(r.out.find("Bookmark 4"), std::string::npos);
+  r = run_program(bin, {"svt2gpx", root.path(card + "/tracks/current.svt")});
+  EXPECT_EQ(r.out.find("<wpt"), std::string::npos);
+  r = run_program(bin, {"svt2gpx", "--bookmarks", root.path("/none"), root.path(card)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("none: No such file"), std::string::npos) << r.err;
+}
+
+// Each tool says which one the other's file is for, and writes nothing.
+TEST(Svt2gpx, EachToolRefusesTheOthersInput) {
+  TempRoot root;
+  root.write_file("/t.svt", fix_at("120000", "150607", 0));
+  root.write_file("/t.gpx", "\xEF\xBB\xBF  <?xml version=\"1.0\"?>\n<gpx version=\"1.1\"/>\n");
+  root.write_file("/out", "old");
+  RunResult r = run_program(program_path("svt2gpx"),
+                            {"svt2gpx", "-o", root.path("/out"), root.path("/t.svt"),
+                             root.path("/t.gpx")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "svt2gpx: " + root.path("/t.gpx") +
+                       ": a GPX (XML) file, not a track file: gpx2svt converts GPX to a track "
+                       "file\n");
+  r = run_program(program_path("gpx2svt"),
+                  {"gpx2svt", "-o", root.path("/out"), root.path("/t.svt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gpx2svt: " + root.path("/t.svt") +
+                       ": a track file, not GPX: svt2gpx converts track files to GPX\n");
+  EXPECT_EQ(root.read_file("/out"), "old");
+}
