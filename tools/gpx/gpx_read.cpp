@@ -480,7 +480,9 @@ void on_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* ur
       kind = 1;
     } else if (parent == Elem::point) {
       if (named(local, "extensions")) e = Elem::extensions;
-      for (int v = 0; v < kFirstExtension; ++v) {
+      // GPX 1.0 has speed (m/s) and course among a point's own values.
+      const int last = s->root_ns == kGpx10 ? kCourse : kFirstExtension - 1;
+      for (int v = 0; v <= last; ++v) {
         if (named(local, kValueNames[v])) {
           e = Elem::value;
           s->values[v].clear();

@@ -139,12 +139,17 @@ TEST(GpxImport, ReadsGpx10PrefixesAndSkipsForeignElements) {
   const std::string no_namespace =
       "<gpx><trk><trkseg><trkpt lat=\"45.5\" lon=\"7.5\"><ele>1.0</ele></trkpt></trkseg></trk>"
       "</gpx>";
-  for (const std::string& doc : {gpx10, prefixed, no_namespace}) {
+  for (const std::string& doc : {prefixed, no_namespace}) {
     GpxImport out;
     std::string error;
     ASSERT_EQ(import_text(doc, GpxSource::automatic, &out, &error), 0) << error << doc;
     EXPECT_EQ(out.lines, ",4530.0000,N,00730.0000,E,,,,1.0,M,,,,,,,\n") << doc;
   }
+  // GPX 1.0's own speed (m/s) and course.
+  GpxImport out;
+  std::string error;
+  ASSERT_EQ(import_text(gpx10, GpxSource::automatic, &out, &error), 0) << error;
+  EXPECT_EQ(out.lines, ",4530.0000,N,00730.0000,E,,,,1.0,M,,,,4.9,90,,\n");
 }
 
 TEST(GpxImport, OnlyTheChosenKindMustBeGood) {
