@@ -9,11 +9,21 @@ settings_file="${SELVARO_ROOT}/mnt/sdcard/selvaro/settings"
 
 # askbox's answer is its last line of output; the lines before it are the
 # touchscreen's own messages. Sets answer and returns askbox's status.
+# A dialog that cannot be shown ends the script with askbox's reason: there
+# is nobody to answer it.
 ask() {
   output=$("$dir/askbox" "$@")
   status=$?
   answer=${output##*"
 "}
+  case $status:$answer in
+    # A cancelled dialer may end with any status, 127 and 255 too, but
+    # after the touchscreen's lines.
+    1:"Unable to open touchscreen" | 126: | 127: | 255:*"(mask is"*)
+      echo "settings.sh: askbox: ${answer:-cannot run $dir/askbox}" >&2
+      exit 1
+      ;;
+  esac
   return $status
 }
 

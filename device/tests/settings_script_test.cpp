@@ -269,6 +269,31 @@ TEST_F(SettingsScript, CancelLeavesAndTheLauncherReadsTheFile) {
     EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/settings"));
     EXPECT_EQ(r.out.find("done flushing queue"), std::string::npos);  // no selvaro
 
+    // A dialer cancelled with a default of 383 ends with status 127, which
+    // is also the shell's "not found": still a cancel.
+    reset_dialogs();
+    root.write_file("/mnt/sdcard/selvaro/settings", "CORRECTIONABS=383\n");
+    script = start(shell, "settings.sh");
+    dialog(0);
+    screen_tap(root, kMenuX, kMenuRow[4]);
+    dialog(1);
+    screen_tap(root, kMenuX, kMenuRow[1]);  // raise
+    EXPECT_EQ(dialog(2)[4], "383");
+    screen_tap(root, kCancelX, kDialButtonY);
+    EXPECT_EQ(dialog(3), main_menu("metric", "DMS", "+383 m", "UTC"));
+    screen_tap(root, kMenuX, kMenuCancelY);
+    EXPECT_EQ(script->wait(kWaitMs).status, 0);
+    std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+
+    // Without a touchscreen nobody can answer: the script says so and fails.
+    reset_dialogs();
+    std::rename(root.path("/dev/ts").c_str(), root.path("/dev/ts.away").c_str());
+    RunResult blind = start(shell, "settings.sh")->wait(kWaitMs);
+    std::rename(root.path("/dev/ts.away").c_str(), root.path("/dev/ts").c_str());
+    EXPECT_EQ(blind.status, 1);
+    EXPECT_EQ(blind.err, "settings.sh: askbox: Unable to open touchscreen\n");
+    EXPECT_EQ(dialogs_shown(), 1);
+
     // The launcher: valid lines only, the last of a name winning; a sign in
     // the environment does not turn the file's correction round.
     root.write_file("/mnt/sdcard/selvaro/settings",
