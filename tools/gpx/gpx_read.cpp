@@ -304,7 +304,7 @@ bool line_agrees(const ReadState& s, const FixRecord& raw) {
       return false;
     }
   }
-  const GpxPointTexts texts = gpx_point_texts(p);
+  const char* fix = gpx_fix_text(p.fix);
   auto trimmed = [&s](Value v) {
     if (!s.has_value[v]) return std::string();
     std::string t = s.values[v];
@@ -312,10 +312,10 @@ bool line_agrees(const ReadState& s, const FixRecord& raw) {
     t.erase(t.find_last_not_of(" \t\r\n") + 1);
     return t;
   };
-  if (trimmed(kFix) != texts.fix) return false;
+  if (trimmed(kFix) != (fix != nullptr ? fix : "")) return false;
   const std::string sat = trimmed(kSat);
   Decimal count;
-  if (sat.empty() != texts.sat.empty()) return false;
+  if (sat.empty() != (p.sat < 0)) return false;
   return sat.empty() || (parse_decimal(sat.c_str(), &count) && count.decimals == 0 &&
                          count.value == static_cast<double>(p.sat));
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "position.h"
 #include "track.h"
@@ -51,7 +52,9 @@ GpxFix fix_type(const FixRecord& r, bool has_altitude) {
   return GpxFix::absent;
 }
 
-const char* fix_text(GpxFix f) {
+}  // namespace
+
+const char* gpx_fix_text(GpxFix f) {
   switch (f) {
     case GpxFix::none:
       return "none";
@@ -67,6 +70,8 @@ const char* fix_text(GpxFix f) {
       return nullptr;
   }
 }
+
+namespace {
 
 int satellites(const char* text) {
   if (text[0] == '\0' || std::strspn(text, "0123456789") != std::strlen(text) ||
@@ -96,6 +101,25 @@ std::string xml_safe(const std::string& s) {
     left -= len;
   }
   return out;
+}
+
+// True when XML holds the text as it is (xml_safe would change nothing).
+bool xml_safe_as_is(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+  int left = static_cast<int>(s.size());
+  while (left > 0) {
+    if (*p >= 0x20 && *p < 0x80) {  // the usual case: plain ASCII
+      ++p;
+      --left;
+      continue;
+    }
+    int len = left;
+    const int c = xmlGetUTF8Char(p, &len);
+    if (c < 0 || len <= 0 || !xmlIsCharQ(c)) return false;
+    p += len;
+    left -= len;
+  }
+  return true;
 }
 
 struct Writer {
@@ -268,7 +292,7 @@ FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {
   char line[kFixLineMax + 2];
   const int n = fix_line_text(r, line, sizeof line);
   p.line.assign(line, static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-  if (xml_safe(p.line) != p.line) p.line.clear();
+  if (!xml_safe_as_is(p.line)) p.line.clear();
   *out = std::move(p);
   return FixPoint::point;
 }
@@ -288,7 +312,7 @@ GpxPointTexts gpx_point_texts(const GpxPoint& p) {
     t.time = buf;
   }
   t.geoid = number(p.geoid);
-  if (const char* f = fix_text(p.fix)) t.fix = f;
+  if (const char* f = gpx_fix_text(p.fix)) t.fix = f;
   if (p.sat >= 0) t.sat = std::to_string(p.sat);
   t.hdop = number(p.hdop);
   t.speed = number(p.speed);
@@ -367,7 +391,7 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
     }
     const FixPoint kind = gpx_point_from_fix(record, &point);
     if (kind == FixPoint::point) {
-      track->points.push_back(point);
+      track->points.push_back(std::move(point));
     } else if (kind == FixPoint::out_of_range) {
       // One bad line must not cost the day's track.
       ++track->bad_lines;

@@ -23,6 +23,9 @@ constexpr const char* kSelvaroGpxNamespace = "urn:selvaro:gpx-extensions:1";
 //   anything else (estimated, manual, simulated) no <fix> element
 enum class GpxFix { absent, none, fix_2d, fix_3d, dgps, pps };
 
+// "none", "2d", "3d", "dgps", "pps"; null for absent.
+const char* gpx_fix_text(GpxFix fix);
+
 struct GpxPoint {
   double lat = 0;          // signed decimal degrees
   double lon = 0;          // [-180, 180)
