@@ -21,7 +21,8 @@ const char kUsage[] =
     "Takes the track points, else the route points, else the waypoints;\n"
     "--source chooses one kind. Points that svt2gpx wrote come back as recorded.\n"
     "--spacing M: fills in points at most M metres apart along each leg of a\n"
-    "route or track (default 10; 0: none), so that the map draws a line.\n";
+    "route or track (default 10; 0: none), so that the map draws a line; legs\n"
+    "between two points recorded on the device stay as they were recorded.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "gpx2svt: %s\n%s", what, kUsage);

@@ -28,7 +28,8 @@ const char kUsage[] =
     "(default 60) between two points, or a jump no walker or car makes.\n"
     "FOLDER: the card's selvaro folder (or its tracks folder): its past tracks\n"
     "in order, then the current one, and its bookmarks file as waypoints.\n"
-    "--bookmarks FILE: the bookmarks of FILE as waypoints.\n";
+    "--bookmarks FILE: the bookmarks of FILE as waypoints.\n"
+    "A line GPX cannot hold is skipped with its FILE:LINE, and counted.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "svt2gpx: %s\n%s", what, kUsage);
