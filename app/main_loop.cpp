@@ -62,6 +62,7 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   if (state.menu_result == kMenuTrip) {
     state.showing_trip = true;
     state.menu_result = 0;
+    trip_screen_forget();
   }
   fb_clear(0x7bef);
   fb_flush();

@@ -73,6 +73,14 @@ float text_to_float(const char* text) {
   return end == text ? 0.0f : value;
 }
 
+bool holds_number(const char* text) {
+  char* end = nullptr;
+  const int saved_errno = errno;
+  std::strtof(text, &end);
+  errno = saved_errno;
+  return end != text;
+}
+
 int trunc_to_int(double value) {
   if (std::isnan(value)) return 0;
   if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -462,9 +470,7 @@ void draw_altitude(const FixRecord& fix, const AppSettings& settings, int colour
   char text[64];
   std::snprintf(text, sizeof text, "%5.0f", static_cast<double>(altitude));
   // No altitude in the fix (a gorge, a cold start) is not 0 m.
-  char* end = nullptr;
-  std::strtof(fix.altitude, &end);
-  if (end == fix.altitude) std::snprintf(text, sizeof text, "  ---");
+  if (!holds_number(fix.altitude)) std::snprintf(text, sizeof text, "  ---");
   draw_text(font32x32, text, 0, h - 48, colour);
   draw_text(font8x16, unit, 160, h - 32, colour);
   if (settings.altitude_correction != 0) {

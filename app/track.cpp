@@ -102,7 +102,7 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   *list->tail_link = p;
   list->tail_link = &p->next;
   widen_bounds(list, lon, lat);
-  if (list->trip != nullptr) trip_stats_add_fix(*list->trip, fix);
+  if (list->trip != nullptr) trip_stats_add_fix_position(*list->trip, fix, pos);
 }
 
 void track_list_load(TrackList* list, const char* path, TrackLines lines) {

@@ -6,7 +6,12 @@
 #include "fix_record.h"
 #include "settings.h"
 
-// Draws the figures of state.trip and ends with fb_flush. Hands the fix's
-// timestamp to the watchdog as the main screen does, so that a daemon that
-// stopped is restarted while the figures are showing.
+// Draws the figures of state.trip and ends with fb_flush: the whole screen
+// after trip_screen_forget, afterwards only the figures that changed, so the
+// screen does not flicker once a second. Hands the fix's timestamp to the
+// watchdog as the main screen does, so that a daemon that stopped is
+// restarted while the figures are showing.
 void draw_trip_screen(const FixRecord& fix, LoopState& state, const AppSettings& settings);
+
+// The screen shows something else now: the next drawing is a whole one.
+void trip_screen_forget();

@@ -12,7 +12,8 @@ namespace {
 
 constexpr double kEarthRadiusM = 6371008.8;  // mean radius
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
-constexpr double kKmhPerKnot = 1.852;
+constexpr double kMetresPerDeg = kRadPerDeg * kEarthRadiusM;
+constexpr float kKmhPerKnot = 1.852f;
 constexpr double kFeetPerMetre = 3.2808;  // as the altitude readout
 constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 // Flat-earth steps stay within a millimetre per kilometre below this; the
@@ -20,13 +21,64 @@ constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 constexpr double kFlatLimitDeg = 0.5;
 constexpr double kCosineStepDeg = 0.05;
 
+// A number field as the track reads it (strtof's rule). The common plain
+// decimal ("1234.5", "-6.0", "2.5") is read without the C library's float
+// parsing, which costs thousands of instructions on a CPU without an FPU:
+// its digits as one integer below 2^24 divided by a power of ten, both
+// exact in a float, give the correctly rounded value, as strtof does.
+bool number_field(const char* text, float* value) {
+  static const float kPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  long digits = 0;
+  int count = 0;
+  int decimals = -1;
+  for (;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits = digits * 10 + (*p - '0');
+      if (++count > 7) break;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (*p == '\0' && count > 0) {
+    const float v = static_cast<float>(digits) / kPowers[decimals > 0 ? decimals : 0];
+    *value = negative ? -v : v;
+    return true;
+  }
+  char* end = nullptr;
+  *value = std::strtof(text, &end);
+  return end != text && std::isfinite(*value);
+}
+
 // Decimal degrees of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) in double
 // precision: a long trip sums thousands of steps of a few metres, and the
-// single-precision seconds of the map would add half a metre to each.
+// single-precision seconds of the map would add half a metre to each. Read
+// as the position reader does: blanks, then digits with one point (the
+// position reader has judged the text an angle already). The minutes are
+// counted in integer units of 1e-9 minute, so only one conversion and one
+// multiplication are done in floating point.
 double precise_degrees(const char* text) {
-  const double v = std::strtod(text, nullptr);
-  const double degrees = std::floor(v / 100);
-  return degrees + (v - degrees * 100) / 60;
+  static const long kScale[10] = {1000000000L, 100000000L, 10000000L, 1000000L, 100000L,
+                                  10000L,      1000L,      100L,      10L,      1L};
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  long whole = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) whole = whole * 10 + (*p - '0');
+  long fraction = 0;
+  int decimals = 0;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9' && decimals < 9; ++p, ++decimals) {
+      fraction = fraction * 10 + (*p - '0');
+    }
+  }
+  const long long nano_minutes =
+      (whole % 100) * 1000000000LL + static_cast<long long>(fraction) * kScale[decimals];
+  return static_cast<double>(whole / 100) + static_cast<double>(nano_minutes) * (1 / 60e9);
 }
 
 // Hysteresis on the altitude: between turning points only the part beyond
@@ -90,9 +142,11 @@ void add_time(TripStats& s, const TripSample& p) {
   }
   const long long dt = p.time - s.last_time;
   if (dt > 0) {
-    const double kmh = s.distance_since_timed_m / static_cast<double>(dt) * 3.6;
+    // Its own speed reaches the threshold: metres * 3.6 >= km/h * seconds.
+    const bool stretch_moving =
+        s.distance_since_timed_m * 3.6 >= kTripMovingKmh * static_cast<double>(dt);
     const bool receiver_moving = !p.has_speed || p.speed_kmh >= kTripMovingKmh;
-    if (kmh >= kTripMovingKmh && receiver_moving) {
+    if (stretch_moving && receiver_moving) {
       s.moving_s += dt;
       s.moving_distance_m += s.distance_since_timed_m;
     }
@@ -120,8 +174,11 @@ double trip_distance_m(double lat1, double lon1, double lat2, double lon2, doubl
   if (dlon > 180) dlon -= 360;
   if (dlon < -180) dlon += 360;
   if (std::fabs(dlat) < kFlatLimitDeg && std::fabs(dlon) < kFlatLimitDeg) {
-    const double x = dlon * cos_lat;
-    return std::sqrt(dlat * dlat + x * x) * kRadPerDeg * kEarthRadiusM;
+    // The step's legs in metres fit a float (a few millimetres at most at
+    // 56 km); a double square root costs much more without an FPU.
+    const float y = static_cast<float>(dlat * kMetresPerDeg);
+    const float x = static_cast<float>(dlon * cos_lat * kMetresPerDeg);
+    return static_cast<double>(std::sqrt(x * x + y * y));
   }
   // Haversine, for the rare long step (a gap in the fixes).
   const double sin_dlat = std::sin(dlat * kRadPerDeg / 2);
@@ -132,25 +189,31 @@ double trip_distance_m(double lat1, double lon1, double lat2, double lon2, doubl
   return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
 }
 
-bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
-  // The position rule of track_list_add_fix: the same lines make points.
-  Position pos;
-  pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
-  if (!pos.valid) return false;
+namespace {
+
+void sample_of_fix(const FixRecord& fix, const Position& pos, TripSample* sample) {
   TripSample s;
   s.lat = precise_degrees(fix.latitude);
   s.lon = precise_degrees(fix.longitude);
   if (pos.lat_south != 0) s.lat = -s.lat;
   if (pos.lon_west != 0) s.lon = -s.lon;
-  char* end = nullptr;
-  s.altitude = std::strtof(fix.altitude, &end);
-  s.has_altitude = end != fix.altitude && std::isfinite(s.altitude);
+  s.has_altitude = number_field(fix.altitude, &s.altitude);
   if (!s.has_altitude) s.altitude = 0;
   s.has_time = trip_time_of(fix.date, fix.utc_time, &s.time);
-  const double knots = std::strtod(fix.speed_knots, &end);
-  s.has_speed = end != fix.speed_knots && std::isfinite(knots);
-  s.speed_kmh = s.has_speed ? static_cast<float>(knots * kKmhPerKnot) : 0.0f;
+  float knots = 0;
+  s.has_speed = number_field(fix.speed_knots, &knots);
+  s.speed_kmh = s.has_speed ? knots * kKmhPerKnot : 0.0f;
   *sample = s;
+}
+
+}  // namespace
+
+bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
+  // The position rule of track_list_add_fix: the same lines make points.
+  Position pos;
+  pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+  if (!pos.valid) return false;
+  sample_of_fix(fix, pos, sample);
   return true;
 }
 
@@ -166,10 +229,9 @@ TripSample trip_sample_of_point(const TrackPoint& point) {
 void trip_stats_add(TripStats& s, const TripSample& p) {
   ++s.points;
   if (s.has_last) {
-    const double mid = (s.last_lat + p.lat) / 2;
-    if (std::fabs(mid - s.cos_lat_at) > kCosineStepDeg) {
-      s.cos_lat = std::cos(mid * kRadPerDeg);
-      s.cos_lat_at = mid;
+    if (std::fabs(p.lat - s.cos_lat_at) > kCosineStepDeg) {
+      s.cos_lat = std::cos(p.lat * kRadPerDeg);
+      s.cos_lat_at = p.lat;
     }
     const double d = trip_distance_m(s.last_lat, s.last_lon, p.lat, p.lon, s.cos_lat);
     s.distance_m += d;
@@ -187,6 +249,12 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix) {
   if (!trip_sample_of_fix(fix, &sample)) return false;
   trip_stats_add(stats, sample);
   return true;
+}
+
+void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position) {
+  TripSample sample;
+  sample_of_fix(fix, position, &sample);
+  trip_stats_add(stats, sample);
 }
 
 long long trip_elapsed_s(const TripStats& stats) {

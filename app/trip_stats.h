@@ -9,6 +9,7 @@
 
 #include "fix_record.h"
 
+struct Position;
 struct TrackPoint;
 
 // An ascent counts only once the altitude has risen this much above the
@@ -64,6 +65,7 @@ struct TripStats {
 // map: false (nothing to add) when the four position fields do not parse.
 // Time needs both the date (ddmmyy, read as 20yy) and utc_time (hhmmss,
 // fractions dropped); speed is the knots field, when it holds a number.
+// Altitude and speed are read as strtof reads them.
 bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample);
 // The sample of a point of a track list: position and altitude, no time.
 TripSample trip_sample_of_point(const TrackPoint& point);
@@ -72,6 +74,9 @@ TripSample trip_sample_of_point(const TrackPoint& point);
 void trip_stats_add(TripStats& stats, const TripSample& sample);
 // Adds the fix when it makes a point; returns whether it did.
 bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
+// The same for a caller that has read the fix's position already (valid),
+// as the track list has: the position is not read twice.
+void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position);
 
 // Seconds from the first to the latest timed point (0 without time; never
 // negative, also when a receiver's clock stepped back).

@@ -228,15 +228,77 @@ TEST(TripStats, PointsFollowTheMapRule) {
   FixRecord fix;
   while (read_track_line(f, fix) != -1) trip_stats_add_fix(s, fix);
   std::fclose(f);
+  // The statistics a list keeps as its points are added are the same.
+  TripStats kept;
   TrackList* list = track_list_create();
+  list->trip = &kept;
   track_list_load(list, root.path(file).c_str());
   EXPECT_EQ(s.points, track_list_count(list));
   track_list_destroy(list);
+  EXPECT_EQ(kept.points, s.points);
+  EXPECT_EQ(kept.distance_m, s.distance_m);
+  EXPECT_EQ(kept.descent_m, s.descent_m);
+  EXPECT_EQ(kept.last_time, s.last_time);
   EXPECT_EQ(s.points, 3);
   EXPECT_EQ(s.lowest_m, 480);
   EXPECT_EQ(s.highest_m, 500);
   EXPECT_EQ(s.descent_m, 20);
   EXPECT_EQ(trip_elapsed_s(s), 6);
+}
+
+// Fields are read as the C library reads them, also where a faster path
+// is taken for plain decimals.
+TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
+  std::vector<std::string> altitudes = {"0",    "-0.0", ".5",      "5.",    "064.19", "1234.5678",
+                                        "99999999", "0.1", "-249.9", " 12",   "+3",     "1e3",
+                                        "12abc", "1.2.3", "-",      "."};
+  for (int i = -5000; i <= 90000; i += 7) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", i / 10.0);
+    altitudes.push_back(text);
+    std::snprintf(text, sizeof text, "%.2f", i / 100.0);
+    altitudes.push_back(text);
+  }
+  for (const std::string& a : altitudes) {
+    FixRecord fix = fix_at(0, a.c_str(), "120000", "150626", a.c_str());
+    TripSample p;
+    ASSERT_TRUE(trip_sample_of_fix(fix, &p));
+    char* end = nullptr;
+    const float want = std::strtof(a.c_str(), &end);
+    ASSERT_EQ(p.has_altitude, end != a.c_str()) << a;
+    if (p.has_altitude) {
+      ASSERT_EQ(p.altitude, want) << a;
+    }
+    ASSERT_EQ(p.has_speed, end != a.c_str()) << a;
+    if (p.has_speed) {
+      ASSERT_FLOAT_EQ(p.speed_kmh, want * 1.852f) << a;
+    }
+  }
+
+  // Positions to the receiver's last digit, sign by the hemisphere.
+  struct Case {
+    const char* lat;
+    const char* ns;
+    const char* lon;
+    const char* ew;
+    double want_lat, want_lon;
+  };
+  const Case cases[] = {
+      {"3645.861835", "N", "03125.404417", "E", 36 + 45.861835 / 60, 31 + 25.404417 / 60},
+      {"3340.8472", "S", "15117.3205", "E", -(33 + 40.8472 / 60), 151 + 17.3205 / 60},
+      {"4029.1234", "N", "00339.1630", "W", 40 + 29.1234 / 60, -(3 + 39.1630 / 60)},
+      {"0000.0000", "N", "18000.0000", "W", 0, -180},
+      {"45", "N", "7", "E", 0.75, 7 / 60.0},  // minutes only
+  };
+  for (const Case& c : cases) {
+    char line[256];
+    std::snprintf(line, sizeof line, "120000,%s,%s,%s,%s,1,08,1.0,500,M,48.0,M,A,2.0,0.0,150626,",
+                  c.lat, c.ns, c.lon, c.ew);
+    TripSample p;
+    ASSERT_TRUE(trip_sample_of_fix(fix_of(line), &p)) << line;
+    EXPECT_NEAR(p.lat, c.want_lat, 1e-12) << line;
+    EXPECT_NEAR(p.lon, c.want_lon, 1e-12) << line;
+  }
 }
 
 TEST(TripStats, RealCaptures) {

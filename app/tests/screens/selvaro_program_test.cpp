@@ -237,10 +237,13 @@ TEST(SelvaroProgram, TripScreen) {
   EXPECT_TRUE(shows_text(run.screen(), font8x16, "1:17:05", 120, 100, kWhite));
 
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
-  // White, or red once the same fix has shown for a few passes.
-  shot = run.screen();
-  EXPECT_TRUE(shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, kWhite) ||
-              shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, 0xf800));
+  // White, or red once the same fix has shown for a few passes; the pass
+  // may still be drawing.
+  EXPECT_TRUE(wait_until([&] {
+    shot = run.screen();
+    return shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, kWhite) ||
+           shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, 0xf800);
+  }, 5000));
 
   // "Reset" starts the figures again with the new, empty track.
   root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");

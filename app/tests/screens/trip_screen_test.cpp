@@ -21,6 +21,7 @@ class TripScreenTest : public ::testing::Test {
   void SetUp() override {
     prepare_device_standins(root);
     fb_open();
+    trip_screen_forget();
     state.current_track = track_list_create();
     state.current_track->trip = &state.trip;
   }
@@ -62,6 +63,7 @@ TEST_F(TripScreenTest, FiguresInTheChosenUnits) {
     SCOPED_TRACE(c.units);
     settings.units[0] = c.units[0];
     settings.altitude_correction = c.correction;
+    trip_screen_forget();
     draw_trip_screen(fix_from_line(",,,,,,,,,,,,,,,,\n"), state, settings);
     const ScreenCapture shot = read_screen(root);
     save_shot(shot, std::string("trip_") + c.units);
@@ -81,6 +83,33 @@ TEST_F(TripScreenTest, EmptyTrackShowsDashes) {
   EXPECT_TRUE(shows_text(shot, font8x16, "0.00 Km", 120, 40, kWhite));
   for (int i = 1; i < 8; ++i) EXPECT_TRUE(shows_text(shot, font8x16, "--", 120, 40 + 20 * i, kWhite)) << i;
   EXPECT_TRUE(shows_text(shot, font8x16, "0", 120, 200, kWhite));
+}
+
+// Later drawings change only the figures that changed: a figure that grew
+// shorter leaves nothing of its old text, and the rest stays as it was.
+TEST_F(TripScreenTest, LaterDrawingsRedrawChangedFigures) {
+  add_walk();
+  const FixRecord none = fix_from_line(",,,,,,,,,,,,,,,,\n");
+  draw_trip_screen(none, state, settings);
+  const ScreenCapture before = read_screen(root);
+  track_list_destroy(state.current_track);
+  state.trip = TripStats{};
+  state.current_track = track_list_create();
+  state.current_track->trip = &state.trip;
+  track_list_add_fix(state.current_track,
+                     fix_from_line("235900,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,"
+                                   "2.0,0.0,311226,\n"));
+  draw_trip_screen(none, state, settings);
+  const ScreenCapture after = read_screen(root);
+  EXPECT_TRUE(shows_text(after, font8x16, "0.00 Km", 120, 40, kWhite));
+  EXPECT_EQ(colours_in(after, 120 + 7 * 8, 40, 319, 55), "0000");
+  EXPECT_TRUE(shows_text(after, font8x16, "0:00:00", 120, 100, kWhite));
+  EXPECT_TRUE(shows_text(after, font8x16, "1 ", 120, 200, kWhite));
+  EXPECT_EQ(colours_in(after, 128, 200, 319, 215), "0000");
+  // Labels and title as they were.
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 120; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
+  }
 }
 
 // While the figures show, the watchdog still sees every fix's timestamp.
