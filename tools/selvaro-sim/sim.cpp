@@ -36,6 +36,34 @@ std::string absolute(const std::string& path) {
 
 }  // namespace
 
+std::string recording_note(double rate) {
+  // A daemon turn is its 2 s pause plus the wait for the next burst (half a
+  // burst's interval on average); at rate R a fix is 2R + 0.5 s of the hike.
+  const double fixes_per_minute = 60 / (2 * rate + 0.5);
+  // The fix that starts a minute closes the batch before it and is not
+  // recorded; of the rest, the fifth of every five closes a batch too.
+  const double per_real_minute =
+      fixes_per_minute > 1 ? 0.8 * (fixes_per_minute - 1) * rate : 0;
+  char rate_text[32];
+  std::snprintf(rate_text, sizeof rate_text, "%g", rate);
+  char line[400];
+  if (per_real_minute < 1) {
+    std::snprintf(line, sizeof line,
+                  "recording: at --rate %s nothing is recorded: the daemon takes a fix every "
+                  "2 to 3 s, here every %.0f s of the hike, so each fix starts a new minute, "
+                  "and the fix that starts a minute is never recorded (--rate 20 or less "
+                  "records)",
+                  rate_text, 2 * rate + 0.5);
+  } else {
+    std::snprintf(line, sizeof line,
+                  "recording: at --rate %s a track keeps about %.0f points a minute: the daemon "
+                  "takes a fix every 2 to 3 s and never records the fix that starts a minute, "
+                  "so a higher rate records less, and --rate 30 or more nothing",
+                  rate_text, per_real_minute);
+  }
+  return line;
+}
+
 std::string own_bin_dir() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -108,6 +136,7 @@ bool Sim::start(const SimOptions& o) {
   std::printf("selvaro-sim: GPS feed %s at %s second(s) of sentences per second; "
               "what the programs print is in %s\n",
               nmea.c_str(), rate, log.c_str());
+  std::printf("selvaro-sim: %s\n", recording_note(o.rate).c_str());
   return true;
 }
 
