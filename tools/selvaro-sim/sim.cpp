@@ -37,13 +37,15 @@ std::string absolute(const std::string& path) {
 }  // namespace
 
 std::string recording_note(double rate) {
-  // A daemon turn is its 2 s pause plus the wait for the next burst (half a
-  // burst's interval on average); at rate R a fix is 2R + 0.5 s of the hike.
-  const double fixes_per_minute = 60 / (2 * rate + 0.5);
+  // A daemon turn is its 2 s pause plus the wait for the next burst; at rate
+  // R a fix is about 2R + 0.9 s of the hike after the one before (measured
+  // at rates 1, 10, 20 and 30).
+  const double fixes_per_minute = 60 / (2 * rate + 0.9);
   // The fix that starts a minute closes the batch before it and is not
-  // recorded; of the rest, the fifth of every five closes a batch too.
+  // recorded; of the rest, every fifth closes a batch too.
+  const double after_first = fixes_per_minute - 1;
   const double per_real_minute =
-      fixes_per_minute > 1 ? 0.8 * (fixes_per_minute - 1) * rate : 0;
+      after_first > 0 ? (after_first - std::floor(after_first / 5)) * rate : 0;
   char rate_text[32];
   std::snprintf(rate_text, sizeof rate_text, "%g", rate);
   char line[400];
@@ -58,7 +60,7 @@ std::string recording_note(double rate) {
     std::snprintf(line, sizeof line,
                   "recording: at --rate %s a track keeps about %.0f points a minute: the daemon "
                   "takes a fix every 2 to 3 s and never records the fix that starts a minute, "
-                  "so a higher rate records less, and --rate 30 or more nothing",
+                  "so a higher rate records less, and from about --rate 30 nothing",
                   rate_text, per_real_minute);
   }
   return line;
