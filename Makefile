@@ -98,9 +98,11 @@ bench-daemon: build
 # The whole system on this desktop: selvaro-sim on ./sim-root, in a window
 # (headless, writing sim-root/screen.png, without a display). SIM_ARGS go to
 # selvaro-sim, e.g. make run SIM_ARGS="--rate 10".
+# Builds only what the simulator starts (target `sim`), not the tests.
 run:
 	$(call install_missing,$(DEPS_RUN))
-	$(MAKE) build PRESET=default
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target sim
 	$(BUILD_DIR)/bin/selvaro-sim $(SIM_ARGS)
 
 # The GPS daemon alone on ./demo-root, fed from a real receiver capture.

@@ -1,8 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Where the read-only reference data lives (never copied into the tree).
-set(SELVARO_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH
-    "Reference data (NMEA captures, UTM values) read by the tests at run time")
+# The real reference data the tests and benchmarks read (NMEA captures, UTM
+# values), inside the checkout so that a clone builds and tests on its own.
+# A plain variable, not a cache entry: it also hides the entry of that name
+# that older build folders keep, which pointed outside the tree.
+set(SELVARO_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/testdata")
+set(SELVARO_SHARED_DATA_DIR "${SELVARO_TEST_DATA_DIR}")  # the older name
 
 # selvaro_add_gtest(NAME [BLACKBOX] SOURCES ... LIBS ... [SHARDS n])
 # One test executable, registered as one CTest test. Tests always run under a
@@ -60,6 +63,7 @@ function(selvaro_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${name} PRIVATE SELVARO_SHARED_DATA_DIR="${SELVARO_SHARED_DATA_DIR}")
+  target_compile_definitions(${name} PRIVATE SELVARO_TEST_DATA_DIR="${SELVARO_TEST_DATA_DIR}"
+                             SELVARO_SHARED_DATA_DIR="${SELVARO_TEST_DATA_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

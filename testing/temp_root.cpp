@@ -81,6 +81,8 @@ void TempRoot::make_fifo(const std::string& device_path) const {
   if (mkfifo(path(device_path).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
 }
 
-std::string shared_data(const std::string& relative) {
-  return std::string(SELVARO_SHARED_DATA_DIR) + "/" + relative;
+std::string test_data(const std::string& relative) {
+  return std::string(SELVARO_TEST_DATA_DIR) + "/" + relative;
 }
+
+std::string shared_data(const std::string& relative) { return test_data(relative); }

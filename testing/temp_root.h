@@ -35,5 +35,8 @@ class TempRoot {
   bool had_root_ = false;
 };
 
-// Path of a file of the shared reference data, e.g. "nmea/README.md".
+// Path of a file of the project's reference data (testdata/), e.g.
+// "nmea/COPYING.gpsd".
+std::string test_data(const std::string& relative);
+// The same, under its older name.
 std::string shared_data(const std::string& relative);

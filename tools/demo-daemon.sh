@@ -7,7 +7,7 @@ set -eu
 [ $# -ge 1 ] || { echo "usage: $0 BIN_DIR [NMEA_FILE]" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
 repo=$(cd "$(dirname "$0")/.." && pwd)
-sample=${2:-$repo/../shared/data/nmea/telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log}
+sample=${2:-$repo/testdata/nmea/telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log}
 [ -x "$bin/selvarod" ] || { echo "demo: $bin/selvarod is not built" >&2; exit 1; }
 [ -r "$sample" ] || { echo "demo: cannot read $sample" >&2; exit 1; }
 

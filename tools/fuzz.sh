@@ -3,7 +3,7 @@
 #   tools/fuzz.sh BUILD_DIR SECONDS [TARGET...]
 # First each target replays its kept crash inputs (fuzz/regressions/TARGET/),
 # then it is fuzzed for SECONDS from its corpus: BUILD_DIR/corpus/TARGET (kept
-# between runs), the shared NMEA captures and seeds taken from the tests.
+# between runs), the real NMEA captures in testdata/ and seeds taken from the tests.
 # A crash leaves its input in BUILD_DIR/crashes/TARGET/ and fails the run;
 # copy it to fuzz/regressions/TARGET/ once it is fixed. Prints one line of
 # figures per target (for the README table).
@@ -12,7 +12,7 @@ build=${1:?build dir}
 seconds=${2:?seconds}
 shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)
-nmea=$here/../shared/data/nmea
+nmea=$here/testdata/nmea
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(nmea_stream fix_line position destination route rc_script askbox_args main_screen)
 

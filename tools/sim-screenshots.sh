@@ -2,7 +2,7 @@
 # Takes the README's screenshots from the simulator, headless: the main
 # screen after the sample hike's climb with recording on and the summit as
 # destination, the main menu, and the destination screen.
-# Usage: tools/sim-screenshots.sh BIN_DIR OUT_DIR   (takes about two minutes)
+# Usage: tools/sim-screenshots.sh BIN_DIR OUT_DIR   (takes about four minutes)
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR" >&2; exit 2; }
 bin=$(cd "$1" && pwd)
@@ -19,7 +19,7 @@ finish() {
 }
 trap finish EXIT INT TERM
 
-DISPLAY= WAYLAND_DISPLAY= "$bin/selvaro-sim" --headless --root "$root" --rate 30 \
+DISPLAY= WAYLAND_DISPLAY= "$bin/selvaro-sim" --headless --root "$root" --rate 20 \
   < "$work/commands" > "$work/sim.out" &
 sim=$!
 exec 3> "$work/commands"
@@ -35,9 +35,10 @@ until grep -q "done flushing queue" "$root/log/selvaro.log" 2>/dev/null; do
 done
 say tap 160 120   # the main menu
 say tap 37 117    # Start recording
-# The profile gains a column a second; at 30 s of hike a second this is the
-# first hour of the walk, the climb.
-sleep 90
+# The profile gains a column a second; at 20 s of hike a second this is the
+# first hour of the walk, the climb. At this rate the daemon still records
+# (from 30 on, every fix it takes starts a new minute and none is).
+sleep 180
 say tap 160 120
 shot main-menu
 pause=6 say tap 197 117   # Set dest: asks navstub for the route
@@ -46,4 +47,5 @@ say tap 160 97    # Use ttn destination: the summit
 say tap 160 120   # acknowledge the message
 sleep 2
 shot main-screen
+echo "recorded: $(wc -l < "$root/mnt/sdcard/selvaro/tracks/current.svt") track lines"
 say q

@@ -44,7 +44,7 @@ const Input& big_input() {
     std::string once;
     long count = 0;
     for (const char* name : kCaptures) {
-      std::ifstream in(std::string(SELVARO_SHARED_DATA_DIR) + "/nmea/" + name, std::ios::binary);
+      std::ifstream in(std::string(SELVARO_TEST_DATA_DIR) + "/nmea/" + name, std::ios::binary);
       std::string line;
       while (std::getline(in, line)) {
         if (line.compare(0, 7, "$GPRMC,") == 0 || line.compare(0, 7, "$GPGGA,") == 0) {
@@ -96,7 +96,7 @@ BENCHMARK(BM_FormatFixLine);
 void BM_ParseStreamThroughput(benchmark::State& state) {
   const Input& input = big_input();
   if (input.sentences == 0) {
-    state.SkipWithError("no captures in ../shared/data/nmea");
+    state.SkipWithError("no captures in testdata/nmea");
     return;
   }
   std::string text = input.text;
@@ -156,7 +156,7 @@ BENCHMARK(BM_GpsdecodeThroughput)->Unit(benchmark::kMillisecond)->UseManualTime(
 // GGA through the next RMC and GGA). Run under callgrind with
 // --toggle-collect='daemon_turn*' for instructions per turn (1000 turns).
 void BM_DaemonTurn(benchmark::State& state) {
-  std::ifstream in(std::string(SELVARO_SHARED_DATA_DIR) +
+  std::ifstream in(std::string(SELVARO_TEST_DATA_DIR) +
                        "/nmea/telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log",
                    std::ios::binary);
   std::string line, burst;

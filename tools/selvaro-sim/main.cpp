@@ -40,7 +40,20 @@ const char kKeys[] =
 
 const char kCommands[] =
     "selvaro-sim: commands (then Enter): tap X Y, press X Y, release, + / - battery,\n"
-    "selvaro-sim: c charging, p pause GPS, n no GPS signal, s screenshot, r restart selvaro, q quit\n";
+    "selvaro-sim: c charging, p pause GPS, n no GPS signal, s screenshot, r restart selvaro,\n"
+    "selvaro-sim: help, q quit\n";
+
+const char kHelp[] =
+    "selvaro-sim: tap X Y     touch the screen at X Y and let go (0 <= X < 320, 0 <= Y < 240)\n"
+    "selvaro-sim: press X Y   touch and hold (again to drag); release lets go\n"
+    "selvaro-sim: + / -       battery level up or down by 5 %\n"
+    "selvaro-sim: c           charger plugged in or out\n"
+    "selvaro-sim: p           pause the GPS feed (again: play on)\n"
+    "selvaro-sim: n           cut the GPS feed: NO SIGNAL (again: play on)\n"
+    "selvaro-sim: s           screenshot into the device root\n"
+    "selvaro-sim: r           start selvaro again after it ended\n"
+    "selvaro-sim: help        this list\n"
+    "selvaro-sim: q           stop everything and quit\n";
 
 volatile sig_atomic_t g_quit = 0;
 
@@ -107,10 +120,21 @@ bool headless_command(Sim& sim, const std::string& line) {
   std::istringstream words(line);
   std::string cmd;
   if (!(words >> cmd)) return true;
-  int x, y;
-  if ((cmd == "tap" || cmd == "press") && words >> x >> y) {
-    sim.touch(255, x, y);
-    if (cmd == "tap") sim.touch(0, x, y);
+  if (cmd == "tap" || cmd == "press") {
+    int x, y;
+    std::string rest;
+    if (!(words >> x >> y) || words >> rest) {
+      std::printf("selvaro-sim: %s needs two whole numbers: %s X Y\n", cmd.c_str(), cmd.c_str());
+    } else if (x < 0 || x >= 320 || y < 0 || y >= 240) {
+      // A finger cannot touch outside the panel; clamping it onto the edge
+      // would press whatever button lies there.
+      std::printf("selvaro-sim: %d %d is outside the 320 x 240 screen; nothing touched\n", x, y);
+    } else {
+      sim.touch(255, x, y);
+      if (cmd == "tap") sim.touch(0, x, y);
+    }
+  } else if (cmd == "help" || cmd == "h" || cmd == "?") {
+    std::fputs(kHelp, stdout);
   } else if (cmd == "release") {
     sim.release();
   } else if (cmd == "+" || cmd == "-") {
@@ -130,7 +154,7 @@ bool headless_command(Sim& sim, const std::string& line) {
   } else if (cmd == "q") {
     return false;
   } else {
-    std::printf("selvaro-sim: unknown command \"%s\"\n", line.c_str());
+    std::printf("selvaro-sim: unknown command \"%s\"; help lists the commands\n", line.c_str());
   }
   return true;
 }

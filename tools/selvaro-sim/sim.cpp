@@ -36,6 +36,36 @@ std::string absolute(const std::string& path) {
 
 }  // namespace
 
+std::string recording_note(double rate) {
+  // A daemon turn is its 2 s pause plus the wait for the next burst; at rate
+  // R a fix is about 2R + 0.9 s of the hike after the one before (measured
+  // at rates 1, 10, 20 and 30).
+  const double fixes_per_minute = 60 / (2 * rate + 0.9);
+  // The fix that starts a minute closes the batch before it and is not
+  // recorded; of the rest, every fifth closes a batch too.
+  const double after_first = fixes_per_minute - 1;
+  const double per_real_minute =
+      after_first > 0 ? (after_first - std::floor(after_first / 5)) * rate : 0;
+  char rate_text[32];
+  std::snprintf(rate_text, sizeof rate_text, "%g", rate);
+  char line[400];
+  if (per_real_minute < 1) {
+    std::snprintf(line, sizeof line,
+                  "recording: at --rate %s nothing is recorded: the daemon takes a fix every "
+                  "2 to 3 s, here every %.0f s of the hike, so each fix starts a new minute, "
+                  "and the fix that starts a minute is never recorded (--rate 20 or less "
+                  "records)",
+                  rate_text, 2 * rate + 0.5);
+  } else {
+    std::snprintf(line, sizeof line,
+                  "recording: at --rate %s a track keeps about %.0f points a minute: the daemon "
+                  "takes a fix every 2 to 3 s and never records the fix that starts a minute, "
+                  "so a higher rate records less, and from about --rate 30 nothing",
+                  rate_text, per_real_minute);
+  }
+  return line;
+}
+
 std::string own_bin_dir() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -108,6 +138,7 @@ bool Sim::start(const SimOptions& o) {
   std::printf("selvaro-sim: GPS feed %s at %s second(s) of sentences per second; "
               "what the programs print is in %s\n",
               nmea.c_str(), rate, log.c_str());
+  std::printf("selvaro-sim: %s\n", recording_note(o.rate).c_str());
   return true;
 }
 

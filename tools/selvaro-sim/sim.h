@@ -70,5 +70,11 @@ class Sim {
   bool stopped_ = true;
 };
 
+// What playing the feed at rate times its pace does to recording, in one
+// line for the user: the daemon takes a fix every 2 to 3 s of real time and
+// never records the fix that starts a new minute, so at high rates little or
+// nothing is recorded.
+std::string recording_note(double rate);
+
 // The folder this program lies in (where the other programs are built).
 std::string own_bin_dir();

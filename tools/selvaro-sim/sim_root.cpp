@@ -204,6 +204,9 @@ bool prepare_sim_root(const SimSetup& s, std::string* error) {
     return fail_errno(error, s.root + "/dev/battery");
 
   clear_volatile(s.root + "/var/run");
+  // Each run's logs start empty: lines of an earlier run (its pids) would
+  // read as this one's.
+  clear_volatile(s.root + "/log");
   if (!make_fifo(s.root + "/var/run/gpsfeed", error)) return false;
 
   for (const char* script : {"/etc/rc.suspend", "/etc/rc.resume", "/etc/rc.boot"})

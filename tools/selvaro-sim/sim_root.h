@@ -8,7 +8,7 @@
 //   etc/rc.suspend, rc.resume, rc.boot   power-event scripts (kept)
 //   mnt/sdcard/selvaro/tracks    the card; reference.svt copied when missing
 //   mnt/sdcard/selvaro/start_selvarod   starts this build's daemon here
-//   log/                         what each program prints
+//   log/                         what each program prints (this run only)
 #pragma once
 
 #include <sys/types.h>
@@ -25,8 +25,9 @@ struct SimSetup {
   bool charging = false;
 };
 
-// Makes or repairs every piece; the card's files (tracks, destination,
-// bookmarks) and the power-event scripts are never overwritten. False with
+// Makes or repairs every piece and empties var/run and log/, as a boot
+// would; the card's files (tracks, destination, bookmarks) and the
+// power-event scripts are never overwritten. False with
 // the reason in *error when a piece cannot be made.
 bool prepare_sim_root(const SimSetup& setup, std::string* error);
 

@@ -106,6 +106,7 @@ TEST_F(SimRoot, AStartLikeABootKeepsTheCardAndRepairsStandIns) {
   write_file(r + "/dev/ts", "not a fifo");
   write_file(r + "/var/run/selvarod.actual", "old fix\n");
   write_file(r + "/var/run/TomTomNavigationServer.SDK.1.1.message", "old reply\n");
+  write_file(r + "/log/start_selvarod.log", "start_selvarod: started selvarod (pid 1234)\n");
 
   ASSERT_TRUE(prepare_sim_root(setup_, &error)) << error;
   EXPECT_EQ(read_file(card("tracks/current.svt")), "track\n");
@@ -117,6 +118,7 @@ TEST_F(SimRoot, AStartLikeABootKeepsTheCardAndRepairsStandIns) {
   EXPECT_EQ(type_of(r + "/var/run/selvarod.actual"), 0u);
   EXPECT_EQ(type_of(r + "/var/run/TomTomNavigationServer.SDK.1.1.message"), 0u);
   EXPECT_EQ(type_of(r + "/var/run/gpsfeed"), S_IFIFO);
+  EXPECT_EQ(type_of(r + "/log/start_selvarod.log"), 0u);
 }
 
 TEST_F(SimRoot, RefusesWhatItCannotRepair) {

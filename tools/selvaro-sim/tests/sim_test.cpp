@@ -1,6 +1,7 @@
 // build/bin/selvaro-sim for real: headless (screen.png), and in a window on
 // Xvfb driven by xdotool (the Window cases; `make test-sim`).
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +184,58 @@ TEST(Headless, OneSimulatorPerRootAndNoDaemonLeftFromAKilledOne) {
     EXPECT_EQ(next.wait(15000).status, 0);
   }
   EXPECT_TRUE(processes_on_root(root).empty());
+}
+
+// Typed commands: help lists them, and a tap off the 320 x 240 screen is
+// refused rather than moved onto its edge, where it would press a button.
+TEST(Headless, HelpAndTapsOffTheScreenAreRefused) {
+  TempRoot temp;
+  const std::string root = temp.dir() + "/sim-root", commands = temp.dir() + "/commands";
+  ASSERT_EQ(mkfifo(commands.c_str(), 0600), 0);
+  Process sim("/bin/sh",
+              {"sh", "-c", "exec \"$0\" --root \"$1\" --rate 30 < \"$2\"",
+               program_path("selvaro-sim"), root, commands},
+              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  // Held read-write: opening never waits for the simulator.
+  FILE* typed = fdopen(open(commands.c_str(), O_RDWR), "w");
+  ASSERT_NE(typed, nullptr);
+  auto type = [&](const char* line) {
+    std::fprintf(typed, "%s\n", line);
+    std::fflush(typed);
+  };
+  setenv("SELVARO_ROOT", root.c_str(), 1);
+  auto menu_shown = [&] {
+    ScreenCapture c;
+    testing::internal::CaptureStderr();
+    bool ok = fb_capture(c);
+    testing::internal::GetCapturedStderr();
+    return ok && c.at(10, 140) == kButtonFace;
+  };
+  // At 30 times the pace every fix starts a minute: it says nothing records.
+  EXPECT_TRUE(wait_until([&] { return sim.out().find("nothing is recorded") != std::string::npos; },
+                         20000)) << sim.out();
+
+  type("help");
+  EXPECT_TRUE(wait_until([&] { return sim.out().find("this list") != std::string::npos; }, 10000));
+  for (const char* command : {"tap X Y", "press X Y", "release", "screenshot", "quit"})
+    EXPECT_NE(sim.out().find(command), std::string::npos) << command;
+
+  ASSERT_TRUE(wait_until([&] {
+    return read_file(root + "/log/selvaro.log").find("done flushing queue") != std::string::npos;
+  }, 20000));
+  type("tap 160 120");
+  ASSERT_TRUE(wait_until(menu_shown, 15000)) << "no main menu\n" << sim.out();
+  // (0, 200) is "Return to TomTom".
+  type("tap -5 200");
+  type("tap 37 117");  // Start recording
+  EXPECT_TRUE(wait_until([&] { return file_size(root + "/mnt/sdcard/selvaro/recording") == 0; },
+                         15000)) << sim.out();
+  EXPECT_NE(sim.out().find("-5 200 is outside the 320 x 240 screen"), std::string::npos);
+  EXPECT_EQ(sim.out().find("selvaro ended"), std::string::npos) << sim.out();
+
+  type("q");
+  std::fclose(typed);
+  EXPECT_EQ(sim.wait(15000).status, 0);
 }
 
 // ---- In a window on Xvfb.
