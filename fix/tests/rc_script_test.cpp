@@ -118,7 +118,7 @@ TEST(RcScript, UnsafeOrOversizedNamesRegisterNothing) {
   }
   // Reserved words only as whole words; the longest names that fit every line.
   const std::string longest_base(kRcLineSize - 10, 'a');
-  const std::string longest_path = "/x/" + std::string(kRcLineSize - 8, 'a');
+  const std::string longest_path = "dir45/" + longest_base;
   const char* accepted[] = {"selvarod", "./bin/sel-va_ro+d.2", "/a/b/c", "a/-b/c", "fi.sh",
                             "FI",       "/fi/selvarod",         "done2",  longest_base.c_str(),
                             longest_path.c_str()};
