@@ -55,6 +55,10 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   TempRoot root;
   SelvaroRun run(root);
   root.make_fifo("/var/run/gpsfeed");  // the daemon waits on it for ever
+  // A bookmark written by hand, its last line unfinished.
+  const std::string bookmarks = "/mnt/sdcard/selvaro/bookmarks";
+  const std::string by_hand = "4530.0000 N 00730.0000 E summit";
+  root.write_file(bookmarks, by_hand);
   // script_command: under an emulator the shell cannot run the daemon itself.
   root.write_file("/mnt/sdcard/selvaro/start_selvarod",
                   "#!/bin/sh\n"
@@ -87,10 +91,10 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   ASSERT_TRUE(run.tap_until(76, 155, [&] { return run.pixel(165, 85) == 0; }));
   sleep_ms(300);
   EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
-  EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/bookmarks"));
-  // The file may exist a moment before its line is in it.
-  ASSERT_TRUE(run.tap_until(277, 117, [&] { return !root.read_file("/mnt/sdcard/selvaro/bookmarks").empty(); }));
-  EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/bookmarks"), "    uncommented\n");
+  EXPECT_EQ(root.read_file(bookmarks), by_hand);
+  // The mark starts on a line of its own.
+  ASSERT_TRUE(run.tap_until(277, 117, [&] { return root.read_file(bookmarks) != by_hand; }));
+  EXPECT_EQ(root.read_file(bookmarks), by_hand + "\n    uncommented\n");
 
   // Start, then the menu offers Stop and no Reset.
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
@@ -105,6 +109,15 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), 0);
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return !root.exists("/mnt/sdcard/selvaro/recording"); }));
+
+  // Start with a link at the flag's name: nothing is created where it points.
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  const std::string elsewhere = root.path("/mnt/sdcard/selvaro/elsewhere");
+  ASSERT_EQ(symlink(elsewhere.c_str(), root.path("/mnt/sdcard/selvaro/recording").c_str()), 0);
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(37, 117, [&] { return run.no_signal_showing(); }));
+  EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/elsewhere"));
+  unlink(root.path("/mnt/sdcard/selvaro/recording").c_str());
 
   // Back to the altimeter through a grey screen.
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
@@ -184,6 +197,15 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   reset("card error");
   EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
   EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
+
+  // Nor does a link whose target is missing: renaming over it loses the link.
+  unlink(root.path(tracks + "past-4.svt").c_str());
+  ASSERT_EQ(symlink("on-another-card.svt", root.path(tracks + "past-4.svt").c_str()), 0);
+  reset("card error");
+  EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
+  char target[64] = "";
+  EXPECT_GT(readlink(root.path(tracks + "past-4.svt").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "on-another-card.svt");
   run.process().kill(SIGTERM);
 }
 
