@@ -51,6 +51,21 @@ class StartScript : public ::testing::Test {
     return true;
   }
 
+  // As run_isolated, but over a /proc of the test's making: fake_proc is
+  // shell code run in the empty /proc first. False when the machine refuses.
+  bool run_on_fake_proc(const std::string& fake_proc, const std::string& commands,
+                        RunResult& result) {
+    const std::vector<std::string> unshare = {"unshare", "--pid", "--fork", "--mount"};
+    const std::string mount = "mount -t tmpfs none /proc && cd /proc && " + fake_proc;
+    std::vector<std::string> probe = unshare;
+    probe.insert(probe.end(), {"sh", "-c", mount});
+    if (run_program("unshare", probe, {}, 10000).status != 0) return false;
+    std::vector<std::string> argv = unshare;
+    argv.insert(argv.end(), {"sh", "-c", mount + " && cd '" + card_ + "' && " + commands});
+    result = run_program("unshare", argv, {}, 20000);
+    return true;
+  }
+
   TempRoot root_;
   std::string card_;
 };
@@ -66,6 +81,20 @@ TEST_F(StartScript, StartsTheDaemonByItsFullPathAndReturnsAtOnce) {
   }
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, "status=0\n" + card_ + "/selvarod\n") << r.err;
+}
+
+// A process that ends during the scan leaves a name in the list whose stat
+// no longer opens (here a dangling link): no false error, the daemon starts.
+TEST_F(StartScript, AProcessEndingDuringTheScanIsNoError) {
+  RunResult r;
+  if (!run_on_fake_proc("mkdir 4242 && ln -s /gone 4242/stat",
+                        "./start_selvarod; echo status=$?; " + wait_for_starts(1) + "cat started",
+                        r)) {
+    GTEST_SKIP() << "no PID and mount namespace (unshare refused)";
+  }
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "status=0\n" + card_ + "/selvarod\n");
 }
 
 TEST_F(StartScript, StartsOneDaemonOnlyAndAgainAfterItDied) {
