@@ -25,6 +25,13 @@ std::string wait_for_starts(int n) {
          " ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; ";
 }
 
+// Shell code that waits (up to 10 s) until no process is named selvarod
+// any more, as the script itself looks: a killed one may take a while to go.
+std::string wait_for_no_daemon() {
+  return "i=0; while grep -qsF '(selvarod)' /proc/[0-9]*/stat && [ $i -lt 200 ]; do "
+         "sleep 0.05; i=$((i+1)); done; ";
+}
+
 class StartScript : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,7 +109,7 @@ TEST_F(StartScript, StartsOneDaemonOnlyAndAgainAfterItDied) {
   RunResult r;
   if (!run_isolated(script + wait_for_starts(1) + script + script +
                         "sleep 0.3; wc -l < started; "
-                        "kill $(pidof -x selvarod || pidof selvarod); sleep 0.2; " +
+                        "kill $(pidof -x selvarod || pidof selvarod); " + wait_for_no_daemon() +
                         script + wait_for_starts(2) + "wc -l < started",
                     r)) {
     GTEST_SKIP() << "no PID namespace (unshare refused)";

@@ -89,8 +89,8 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
 
   // Beside every button: black, and the buttons still answer.
   ASSERT_TRUE(run.tap_until(76, 155, [&] { return run.pixel(165, 85) == 0; }));
-  sleep_ms(300);
-  EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
+  EXPECT_TRUE(wait_until([&] { return colours_in(run.screen(), 0, 0, 319, 239) == "0000"; }, 5000))
+      << colours_in(run.screen(), 0, 0, 319, 239);
   EXPECT_EQ(root.read_file(bookmarks), by_hand);
   // The mark starts on a line of its own.
   ASSERT_TRUE(run.tap_until(277, 117, [&] { return root.read_file(bookmarks) != by_hand; }));
