@@ -16,6 +16,7 @@
 #include "route.h"
 #include "tap_menu.h"
 #include "touch.h"
+#include "track_budget.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void reset_track(TrackList*& current_track) {
     main_screen_forget_tracks();
     track_list_destroy(current_track);
     current_track = track_list_create();
+    track_budget_attach(current_track, TrackRole::kCurrent);
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
     std::snprintf(name, sizeof name, "past-%d.svt", number);
