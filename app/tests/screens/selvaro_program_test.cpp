@@ -209,4 +209,41 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   run.process().kill(SIGTERM);
 }
 
+// A current track beyond the memory budget loads thinned: the start-up
+// screen says so until it goes on by itself, standard error says so once,
+// and the file stays as it was.
+TEST(SelvaroProgram, LongTrackIsThinnedInMemoryOnly) {
+  TempRoot root;
+  SelvaroRun run(root);
+  const std::string track = "/mnt/sdcard/selvaro/tracks/current.svt";
+  std::string text;
+  for (int i = 0; i < 300000; ++i) {
+    const int s = i % 86400;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "%02d%02d%02d.000,45%07.4f,N,007%07.4f,E,1,07,1.2,%.1f,M,48.0,M,A,12.0,045.5,"
+                  "150607,\n",
+                  s / 3600, s / 60 % 60, s % 60, 10 + i * 0.0001, 10 + (i % 1000) * 0.01,
+                  1000 + (i % 5000) * 0.1);
+    text += line;
+  }
+  root.write_file(track, text);
+  Process selvaro(program_path("selvaro"), {"selvaro"});
+  ASSERT_TRUE(wait_until([&] {
+    return shows_text(run.screen(), font8x16, "Long tracks: older points", 32, 160, 0x07e0);
+  }, 120000)) << selvaro.out();
+  const ScreenCapture shot = run.screen();
+  save_shot(shot, "getting_data_thinned");
+  EXPECT_TRUE(shows_text(shot, font32x32, "Getting", 32, 64, 0x07e0));
+  EXPECT_TRUE(shows_text(shot, font8x16, "the files stay whole", 32, 192, 0x07e0));
+  EXPECT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 20000));
+  selvaro.kill(SIGTERM);
+  const RunResult r = selvaro.wait(10000);
+  const std::string said = "older points are thinned evenly on the screen";
+  const std::size_t first = r.err.find(said);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
+  EXPECT_TRUE(root.read_file(track) == text) << "the track file changed";
+}
+
 }  // namespace
