@@ -29,11 +29,27 @@ void position_label(const char* latitude, const char* lat_hemisphere, const char
   std::snprintf(out, static_cast<size_t>(size), "%s, %s", lat, lon);
 }
 
+namespace {
+
+bool is_position(const RoutePoint& p) {
+  Position position;
+  position.set_from_fix(p.latitude, p.lat_hemisphere, p.longitude, p.lon_hemisphere);
+  return position.valid;
+}
+
+}  // namespace
+
 void run_destination_dialog(const FixRecord& fix) {
   fb_clear(0);
+  // The query may take fifteen seconds: a black screen would look dead.
+  draw_text(font8x16, kAskingNavigation, 16, 112, 0xffff);
+  fb_flush();
   RoutePoint start{};
   RoutePoint end{};
   get_route_info(&start, &end);
+  // Taps made while the screen was asking were aimed at nothing here.
+  touch_discard();
+  fb_clear(0);
   draw_text(font8x16, "Set destination", 10, 10, 0xffff);
 
   char here[kLabelSize];
@@ -56,24 +72,29 @@ void run_destination_dialog(const FixRecord& fix) {
   fb_flush();
 
   const int choice = wait_for_button(buttons.list());
-  const char* message = choice == kUnset    ? "Destination cleared"
-                        : choice == kCancel ? "Canceled"
-                                            : "Destination set";
+  RoutePoint here_point{};
+  std::snprintf(here_point.latitude, kFieldSize, "%s", fix.latitude);
+  std::snprintf(here_point.lat_hemisphere, kFieldSize, "%s", fix.lat_hemisphere);
+  std::snprintf(here_point.longitude, kFieldSize, "%s", fix.longitude);
+  std::snprintf(here_point.lon_hemisphere, kFieldSize, "%s", fix.lon_hemisphere);
+  const RoutePoint* source = choice == kCurrent     ? &here_point
+                             : choice == kRouteEnd   ? &end
+                             : choice == kRouteStart ? &start
+                                                     : nullptr;
+  // A source without a position keeps the old destination: storing its
+  // empty texts would lose it.
+  const bool usable = source != nullptr && is_position(*source);
+  const char* message = choice == kUnset     ? "Destination cleared"
+                        : source == nullptr  ? "Canceled"
+                        : usable             ? "Destination set"
+                        : choice == kCurrent ? kNoPosition
+                                             : kNoRoute;
   draw_text(font16x32, message, 10, 50, 0xffff);
   fb_flush();
-  switch (choice) {
-    case kCurrent:
-      set_destination(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
-      break;
-    case kRouteEnd:
-      set_destination(end.latitude, end.lat_hemisphere, end.longitude, end.lon_hemisphere);
-      break;
-    case kRouteStart:
-      set_destination(start.latitude, start.lat_hemisphere, start.longitude,
-                      start.lon_hemisphere);
-      break;
-    case kUnset: clear_destination(); break;
-    default: break;
+  if (usable) {
+    set_destination(source->latitude, source->lat_hemisphere, source->longitude,
+                    source->lon_hemisphere);
   }
+  if (choice == kUnset) clear_destination();
   touch_wait_tap(10);
 }

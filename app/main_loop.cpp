@@ -1,5 +1,8 @@
 #include "main_loop.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "destination_store.h"
 #include "device_path.h"
 #include "fb.h"
@@ -10,6 +13,34 @@
 #include "touch.h"
 #include "track.h"
 #include "track_budget.h"
+#include "trip_screen.h"
+
+namespace {
+
+// The daemon renews the fix every two to three seconds and the loop reads it
+// every second: the same fix read again is no new point. A fix without time
+// and date cannot be told apart, so it is always new.
+bool new_fix(const FixRecord& fix, const LoopState& state) {
+  if (fix.utc_time[0] == '\0' && fix.date[0] == '\0') return true;
+  return std::strcmp(fix.utc_time, state.added_time) != 0 ||
+         std::strcmp(fix.date, state.added_date) != 0;
+}
+
+void add_new_fix(const FixRecord& fix, LoopState& state) {
+  if (!new_fix(fix, state)) return;
+  track_list_add_fix(state.current_track, fix);
+  std::snprintf(state.added_time, sizeof state.added_time, "%s", fix.utc_time);
+  std::snprintf(state.added_date, sizeof state.added_date, "%s", fix.date);
+}
+
+bool same_destination(const Destination& a, const Destination& b) {
+  return std::strcmp(a.latitude, b.latitude) == 0 &&
+         std::strcmp(a.lat_hemisphere, b.lat_hemisphere) == 0 &&
+         std::strcmp(a.longitude, b.longitude) == 0 &&
+         std::strcmp(a.lon_hemisphere, b.lon_hemisphere) == 0;
+}
+
+}  // namespace
 
 AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.here.clear();
@@ -17,6 +48,7 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.last_timestamp[0] = '\0';
   state.stall_count = 0;
   state.trend[0] = state.trend[1] = state.trend[2] = 0;
+  state.added_time[0] = state.added_date[0] = '\0';
 
   fb_open();
   map_set_screen(screen_width, screen_height);
@@ -36,6 +68,8 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
   state.current_track = track_list_create();
   track_budget_attach(state.current_track, TrackRole::kCurrent);
+  state.trip = TripStats{};
+  if (state.current_track != nullptr) state.current_track->trip = &state.trip;
   track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"),
                   TrackLines::kWholeOnly);
   if (track_budget_thinnings() > 0) {
@@ -53,15 +87,29 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   FixRecord& fix = state.fix;
   read_fix_file(fix);
   if (fix.satellites_used[0] == '\0') {
-    draw_no_signal();
+    if (!state.showing_trip) draw_no_signal();
   } else {
     state.here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
     update_destination_course(fix, state);
-    if (state.here.valid) track_list_add_fix(state.current_track, fix);
-    draw_main_screen(fix, state, settings);
+    if (state.here.valid) add_new_fix(fix, state);
+    if (!state.showing_trip) draw_main_screen(fix, state, settings);
   }
+  if (state.showing_trip) draw_trip_screen(fix, state, settings);
   if (touch_wait_tap(1) != 1) return 0;
+  if (state.showing_trip) {
+    state.showing_trip = false;  // the tap only closes it
+    return 0;
+  }
+  const Destination before = destination();
   state.menu_result = run_main_menu(fix, state.current_track);
+  // The arrow may keep its direction while there is no position, but only
+  // towards the destination it was computed for.
+  if (!same_destination(before, destination())) state.bearing_deg = -1;
+  if (state.menu_result == kMenuTrip) {
+    state.showing_trip = true;
+    state.menu_result = 0;
+    trip_screen_forget();
+  }
   fb_clear(0x7bef);
   fb_flush();
   return state.menu_result;

@@ -13,10 +13,12 @@
 #include "fb.h"
 #include "font.h"
 #include "main_screen.h"
+#include "position.h"
 #include "route.h"
 #include "tap_menu.h"
 #include "touch.h"
 #include "track_budget.h"
+#include "trip_stats.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr char kRecordingFlag[] = "/mnt/sdcard/selvaro/recording";
 constexpr char kTracksDir[] = "/mnt/sdcard/selvaro/tracks";
 constexpr char kCurrentTrack[] = "/mnt/sdcard/selvaro/tracks/current.svt";
 
-enum Choice { kStart = 1, kStop, kReset, kSetDest, kMark, kReturnTomTom, kReturnSelvaro };
+enum Choice { kStart = 1, kStop, kReset, kSetDest, kMark, kReturnTomTom, kReturnSelvaro, kTrip };
 
 bool recording_on() {
   struct stat st;
@@ -69,14 +71,40 @@ void reset_track(TrackList*& current_track) {
   } else {
     draw_text(font16x32, "renamed to", 0, 64, 0xffff);
     main_screen_forget_tracks();
+    TripStats* trip = current_track != nullptr ? current_track->trip : nullptr;
     track_list_destroy(current_track);
     current_track = track_list_create();
+    if (trip != nullptr) {
+      *trip = TripStats{};
+      if (current_track != nullptr) current_track->trip = trip;
+    }
     track_budget_attach(current_track, TrackRole::kCurrent);
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
     std::snprintf(name, sizeof name, "past-%d.svt", number);
     draw_text(font16x32, name, 0, 96, 0xffff);
   }
+  fb_flush();
+  touch_wait_tap(10);
+}
+
+// The bookmark line is written as always (also without a position); the
+// screen says what it amounted to, as the destination screen does.
+void mark_position(const FixRecord& fix) {
+  const bool written = add_bookmark(fix) == 0;
+  Position here;
+  here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+  const char* first = "Position marked";
+  const char* second = nullptr;
+  if (here.valid == 0) {
+    first = "No position:";
+    second = "nothing marked";
+  } else if (!written) {
+    first = "Not marked:";
+    second = "card error";
+  }
+  draw_text(font16x32, first, 10, 50, 0xffff);
+  if (second != nullptr) draw_text(font16x32, second, 10, 82, 0xffff);
   fb_flush();
   touch_wait_tap(10);
 }
@@ -143,6 +171,7 @@ int run_main_menu(const FixRecord& fix, TrackList*& current_track) {
   buttons.add(kMark, "Mark", nullptr, 240, 80, 315, 155);
   buttons.add(kReturnTomTom, "Return to TomTom", nullptr, 0, 160, 155, 235);
   buttons.add(kReturnSelvaro, "Return to Selvaro", nullptr, 160, 160, 315, 235);
+  buttons.add(kTrip, "Trip", nullptr, 240, 0, 315, 75);  // beside the header, above "Mark"
   button_list_draw(buttons.list());
   fb_flush();
 
@@ -151,7 +180,8 @@ int run_main_menu(const FixRecord& fix, TrackList*& current_track) {
     case kStop: stop_recording(); break;
     case kReset: reset_track(current_track); break;
     case kSetDest: run_destination_dialog(fix); break;
-    case kMark: add_bookmark(fix); break;
+    case kMark: mark_position(fix); break;
+    case kTrip: return kMenuTrip;
     case kReturnTomTom: return -1;
     default: break;
   }

@@ -17,6 +17,7 @@
 #include "destination_store.h"
 #include "device_path.h"
 #include "fb.h"
+#include "fix_time.h"
 #include "font.h"
 #include "position.h"
 #include "track.h"
@@ -71,6 +72,14 @@ float text_to_float(const char* text) {
   const float value = std::strtof(text, &end);
   errno = saved_errno;
   return end == text ? 0.0f : value;
+}
+
+bool holds_number(const char* text) {
+  char* end = nullptr;
+  const int saved_errno = errno;
+  std::strtof(text, &end);
+  errno = saved_errno;
+  return end != text;
 }
 
 int trunc_to_int(double value) {
@@ -467,6 +476,8 @@ void draw_altitude(const FixRecord& fix, const AppSettings& settings, int colour
   const char* unit = units.imperial ? "ft" : fix.altitude_unit;
   char text[64];
   std::snprintf(text, sizeof text, "%5.0f", static_cast<double>(altitude));
+  // No altitude in the fix (a gorge, a cold start) is not 0 m.
+  if (!holds_number(fix.altitude)) std::snprintf(text, sizeof text, "  ---");
   draw_text(font32x32, text, 0, h - 48, colour);
   draw_text(font8x16, unit, 160, h - 32, colour);
   if (settings.altitude_correction != 0) {
@@ -615,8 +626,14 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
   draw_text(font8x16, text, 0, h - 16, satellite_colour);
   if (battery) draw_battery(charging, level);
 
-  if (format_fix_timestamp(fix, text, sizeof text)) watchdog_check(state, text);
-  draw_text(font8x16, text, 160, h - 16, text_colour);
+  const bool timed = format_fix_timestamp(fix, text, sizeof text);
+  if (timed) watchdog_check(state, text);
+  // The watchdog's count says how old the fix is: an old one in red.
+  const int time_colour = timed && fix_is_stale(state) ? kRed : text_colour;
+  if (settings.has_utc_offset) {
+    format_local_timestamp(fix, settings.utc_offset_minutes, text, sizeof text);
+  }
+  draw_text(font8x16, text, 160, h - 16, time_colour);
 
   draw_altitude(fix, settings, text_colour);
   draw_position(fix, state, settings.grid_utm, text_colour);

@@ -33,5 +33,7 @@ void main_screen_use_cache(bool on);
 // values beyond the type's range are clamped (never undefined behaviour).
 int text_to_int(const char* text);
 float text_to_float(const char* text);
+// Whether text_to_float finds a number in the text (an empty field: no).
+bool holds_number(const char* text);
 // Truncation toward zero into an int, clamped; NaN gives 0.
 int trunc_to_int(double value);

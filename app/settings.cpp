@@ -1,11 +1,13 @@
 #include "settings.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "device_path.h"
+#include "fix_time.h"
 
 namespace {
 
@@ -46,6 +48,31 @@ std::string shell_quote(const char* text) {
   return quoted;
 }
 
+// At most 40 characters of a value, control bytes as "?", for a message
+// that stays one line.
+std::string printable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0' && out.size() < 40; ++p) {
+    out += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f ? '?' : *p;
+  }
+  return out;
+}
+
+void read_utc_offset(AppSettings& s) {
+  const char* value = std::getenv("UTCOFFSET");
+  if (value == nullptr || value[0] == '\0') return;
+  int minutes = 0;
+  if (parse_utc_offset(value, &minutes)) {
+    s.has_utc_offset = true;
+    s.utc_offset_minutes = minutes;
+    return;
+  }
+  std::fprintf(stderr,
+               "selvaro: UTCOFFSET \"%s\" is not an offset such as +01:00 or -05:30; "
+               "showing UTC\n",
+               printable(value).c_str());
+}
+
 }  // namespace
 
 AppSettings read_app_settings() {
@@ -55,6 +82,7 @@ AppSettings read_app_settings() {
   s.altitude_correction = correction != nullptr ? static_cast<int>(read_decimal(correction)) : 0;
   if (first_char("CORRECTIONSIGN") == '-') s.altitude_correction = -s.altitude_correction;
   std::snprintf(s.units, sizeof s.units, "%s", first_char("METRICS") == 'B' ? "B" : "M");
+  read_utc_offset(s);
   return s;
 }
 
@@ -72,6 +100,12 @@ bool format_fix_timestamp(const FixRecord& fix, char* buf, int size) {
 
 int watchdog_check(LoopState& state, const char* date_time) {
   if (date_time == nullptr || date_time[0] == '\0') return 0;
+  if (std::strncmp(date_time, state.seen_timestamp, sizeof state.seen_timestamp - 1) == 0) {
+    if (state.unchanged_passes < INT_MAX) ++state.unchanged_passes;
+  } else {
+    std::snprintf(state.seen_timestamp, sizeof state.seen_timestamp, "%s", date_time);
+    state.unchanged_passes = 0;
+  }
   if (std::strncmp(date_time, state.last_timestamp, sizeof state.last_timestamp - 1) == 0) {
     if (++state.stall_count > kStallLimit) {
       state.stall_count = 0;
@@ -85,6 +119,8 @@ int watchdog_check(LoopState& state, const char* date_time) {
   state.stall_count = 0;
   return 0;
 }
+
+bool fix_is_stale(const LoopState& state) { return state.unchanged_passes >= kStalePasses; }
 
 int run_start_script() {
   DevicePath path = device_path(kStartScript);

@@ -13,8 +13,9 @@ void ScreenButtons::add(int id, const char* label1, const char* label2, int x0, 
 
 int wait_for_button(const ButtonList& list) {
   for (;;) {
+    // Only a press selects: a release alone ends a touch already taken.
     TouchSample sample{};
-    while (touch_poll(1, sample) != 1) {
+    while (touch_poll(1, sample) != 1 || !touch_is_press(sample)) {
     }
     const int id = button_list_hit(list, sample.x, sample.y);
     // The screen must be quiet for a second, so the same press is not

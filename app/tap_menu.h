@@ -20,7 +20,7 @@ class ScreenButtons {
   ButtonList list_;
 };
 
-// Waits for a tap and for the touch to end, clears the screen to black and
+// Waits for a press and for the touch to end, clears the screen to black and
 // returns the id of the button tapped. A tap beside every button leaves the
 // screen black and waits again: the buttons still answer at their places.
 int wait_for_button(const ButtonList& list);

@@ -7,6 +7,7 @@
 
 #include "position.h"
 #include "track_budget.h"
+#include "trip_stats.h"
 
 // Points come from blocks that double in size up to kMaxBlockPoints: a
 // short track costs little, a long one about one allocation per 256 KiB.
@@ -103,6 +104,7 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   *list->tail_link = p;
   list->tail_link = &p->next;
   widen_bounds(list, lon, lat);
+  if (list->trip != nullptr) trip_stats_add_fix_position(*list->trip, fix, pos);
   if (list->budget != nullptr) track_budget_point_added(list);
 }
 

@@ -17,7 +17,8 @@ struct TrackPoint {
 };
 
 struct TrackBlock;   // storage of the points, private to track.cpp
-struct TrackBudget;  // see track_budget.h
+struct TrackBudget;  // track_budget.h
+struct TripStats;    // trip_stats.h
 
 struct TrackList {
   TrackPoint* head;          // first point, null when empty
@@ -28,6 +29,7 @@ struct TrackList {
   double min_lat;
   double max_lat;
   TrackBlock* blocks;        // newest block first
+  TripStats* trip;           // kept up to date with every point added; null: none
   TrackBudget* budget;       // null: no limit to the points held
 };
 
@@ -37,7 +39,8 @@ TrackList* track_list_create();
 // Releases the list and all its points.
 void track_list_destroy(TrackList* list);
 // Appends the fix's position as a point (altitude from its altitude field),
-// or does nothing when the position does not parse or memory ran out.
+// or does nothing when the position does not parse or memory ran out. The
+// list's trip statistics, when it has them, take the point in.
 // The first point sets the bounds with a 0.0001-degree margin; later points
 // only widen them.
 void track_list_add_fix(TrackList* list, const FixRecord& fix);

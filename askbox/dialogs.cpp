@@ -51,12 +51,18 @@ void answer_line(const char* text) {
   std::fflush(stdout);
 }
 
+// Waits for a press: a release alone selects nothing (its press was taken
+// already, or had no position).
+void wait_press(TouchSample& sample) {
+  while (touch_poll(1, sample) != 1 || !touch_is_press(sample)) {
+  }
+}
+
 // A tap and the end of the touch; the id hit, 0 for none. The one-second
 // quiet wait keeps a long press from answering the next dialog too.
 int wait_tap(const ButtonList& list) {
   TouchSample sample = {};
-  while (touch_poll(1, sample) != 1) {
-  }
+  wait_press(sample);
   int id = button_list_hit(list, sample.x, sample.y);
   while (touch_poll(1, sample) != 0) {
   }
@@ -67,8 +73,7 @@ int wait_tap(const ButtonList& list) {
 // user sees it was taken, then whatever is queued is dropped.
 int wait_choice(const ButtonList& list) {
   TouchSample sample = {};
-  while (touch_poll(1, sample) != 1) {
-  }
+  wait_press(sample);
   int id = button_list_hit(list, sample.x, sample.y);
   if (id != 0) {
     fb_clear(kGrey);

@@ -183,3 +183,24 @@ if [ -x "$bench/main_screen_pass_bench" ]; then
     "$(per_repetition 10 "$bench/main_screen_pass_bench")" \
     "$(wall_ms 10 "$bench/main_screen_pass_bench")"
 fi
+# The trip statistics beside the same work without them: they must not make
+# a pass grow with the track, and loading takes them in once per point.
+if [ -x "$bench/trip_bench" ]; then
+  for mode in main main-trip; do
+    label="main screen pass, 30,000 + 100,000 points, $([ $mode = main ] && echo "no trip stats" || echo "trip stats")"
+    printf '%-58s %10d insns  %6d ms\n' "$label" \
+      "$(per_repetition 10 "$bench/trip_bench" $mode 30000)" \
+      "$(wall_ms 10 "$bench/trip_bench" $mode 30000)"
+  done
+  for points in 1000 30000; do
+    printf '%-58s %10d insns  %6d ms\n' "trip screen pass, $points-point current track" \
+      "$(per_repetition 10 "$bench/trip_bench" screen $points)" \
+      "$(wall_ms 10 "$bench/trip_bench" screen $points)"
+  done
+  for mode in load load-trip; do
+    label="load a 30000-point track, $([ $mode = load ] && echo "no trip stats" || echo "trip stats")"
+    printf '%-58s %10d insns  %6d ms\n' "$label" \
+      "$(per_repetition 1 "$bench/trip_bench" $mode 30000)" \
+      "$(wall_ms 1 "$bench/trip_bench" $mode 30000)"
+  done
+fi

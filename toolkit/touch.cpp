@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "fb.h"
 #include "touch_device.h"
@@ -16,12 +19,41 @@ namespace {
 
 int g_event_device = 0;  // 1: "/dev/input/event0", 0: "/dev/ts"
 TouchCalibration g_cal = {};
+// The event device's own touch state (255 pressed, 0 released): the events
+// of one press may be read by two polls with samples of their own.
+int16_t g_event_pressure = 0;
+// A release read right behind a press in one batch waits here for the next
+// poll, so that the press is not lost to it.
+TouchSample g_pending = {};
+bool g_has_pending = false;
+bool g_failing = false;  // the last look at the device gave no data
+bool g_failure_said = false;
+bool g_calibration_said = false;
 
 constexpr int kReleasePollMs = 1000;
+// A device that woke a wait without data is looked at again after this
+// long, not at once: at once would spin.
+constexpr int kRetryMs = 50;
 
 void say(const char* text) {
   std::puts(text);
   std::fflush(stdout);
+}
+
+// 64 bits: a 32-bit long of milliseconds overflows after 24 days.
+int64_t now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int ms_left(int64_t deadline) {
+  const int64_t left = deadline - now_ms();
+  return left < 0 ? 0 : (left > INT_MAX ? INT_MAX : static_cast<int>(left));
+}
+
+int seconds_to_ms(int timeout_s) {
+  return timeout_s <= 0 ? 0 : (timeout_s > 2000000 ? 2000000000 : timeout_s * 1000);
 }
 
 void open_driver(int fd) {
@@ -43,6 +75,15 @@ void open_event_device(int fd) {
               g_cal.yscale, g_cal.ytrans, g_cal.xyswap);
   std::fflush(stdout);
   g_event_device = 1;
+  // Without a scale no touch has a position, so none can be a tap.
+  if ((g_cal.xscale == 0 || g_cal.yscale == 0) && !g_calibration_said) {
+    std::fputs("touchscreen: calibration unusable (a scale of 0): touches are ignored\n", stderr);
+    g_calibration_said = true;
+  }
+}
+
+void note_event_pressure(const InputEvent32& ev) {
+  if (ev.type == kEvKey && ev.code == kBtnTouch) g_event_pressure = ev.value == 0 ? 0 : 255;
 }
 
 // Whatever was queued before the first poll is stale.
@@ -51,13 +92,14 @@ void flush_queue(TouchSample& sample) {
   if (g_event_device) {
     say("flushing input queue");
     InputEvent32 ev;
-    while (touch_device_read(touch_fd, &ev, sizeof ev)) {
+    while (touch_device_read(touch_fd, &ev, sizeof ev) == 1) {
+      note_event_pressure(ev);
       std::putchar('.');
       std::fflush(stdout);
     }
     say("input queue flushed");
   } else {
-    while (touch_device_read(touch_fd, &sample, sizeof sample)) {
+    while (touch_device_read(touch_fd, &sample, sizeof sample) == 1) {
     }
   }
   say("done flushing queue");
@@ -81,11 +123,53 @@ void open_touch(TouchSample& sample) {
   flush_queue(sample);
 }
 
-int poll_driver(int timeout_ms, TouchSample& sample) {
-  if (!touch_device_wait(touch_fd, timeout_ms)) return 0;
+// After a wake without data: says once that the device fails (when it
+// does), then lets kRetryMs pass, never beyond the deadline.
+void pause_after_empty_wake(bool failed, int64_t deadline) {
+  g_failing = failed;
+  if (failed && !g_failure_said) {
+    std::fputs("touchscreen: the device gives no data; taps are not seen until it recovers\n",
+               stderr);
+    g_failure_said = true;
+  }
+  const int left = ms_left(deadline);
+  usleep(1000 * static_cast<useconds_t>(left < kRetryMs ? left : kRetryMs));
+}
+
+// Reads the queued samples, keeping the newest; a release right behind a
+// press is kept back for the next poll. 1, 0 none queued, -1 failed.
+int read_driver_batch(TouchSample& sample) {
+  TouchSample record;
   int got = 0;
-  while (touch_device_read(touch_fd, &sample, sizeof sample)) got = 1;  // keep the newest
-  return got;
+  int r;
+  while ((r = touch_device_read(touch_fd, &record, sizeof record)) == 1) {
+    if (got && sample.pressure > 128 && record.pressure <= 128) {
+      g_pending = record;
+      g_has_pending = true;
+      return 1;
+    }
+    sample = record;
+    got = 1;
+  }
+  return got ? 1 : r;
+}
+
+int poll_driver(int timeout_ms, TouchSample& sample) {
+  const int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    const int left = ms_left(deadline);
+    bool failed = true;  // a wait that ends early without data failed
+    if (touch_device_wait(touch_fd, left)) {
+      const int got = read_driver_batch(sample);
+      if (got > 0) {
+        g_failing = false;
+        return 1;
+      }
+      failed = got < 0;
+    }
+    if (ms_left(deadline) == 0) return 0;
+    pause_after_empty_wake(failed, deadline);
+  }
 }
 
 // Waits up to the time-out for the first event, then takes what is queued.
@@ -93,51 +177,87 @@ int poll_events(int timeout_ms, TouchSample& sample) {
   say("entering event poll");
   sample.x = -1;
   sample.y = -1;
-  if (touch_device_wait(touch_fd, timeout_ms)) {
-    InputEvent32 ev;
-    while (touch_device_read(touch_fd, &ev, sizeof ev)) {
-      if (touch_apply_event(ev, g_cal, screen_width, screen_height, sample, stdout)) return 1;
-      say("another event read in loop");
+  sample.pressure = g_event_pressure;
+  const int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    const int left = ms_left(deadline);
+    bool failed = true;
+    if (touch_device_wait(touch_fd, left)) {
+      InputEvent32 ev;
+      int r;
+      bool any = false;
+      while ((r = touch_device_read(touch_fd, &ev, sizeof ev)) == 1) {
+        any = true;
+        g_failing = false;
+        note_event_pressure(ev);
+        if (touch_apply_event(ev, g_cal, screen_width, screen_height, sample, stdout)) return 1;
+        say("another event read in loop");
+      }
+      if (any) break;
+      failed = r < 0;
     }
+    if (ms_left(deadline) == 0) break;
+    pause_after_empty_wake(failed, deadline);
   }
   say("exiting event poll: no event received");
   return 0;
+}
+
+int poll_ms(int timeout_ms, TouchSample& sample) {
+  if (g_has_pending) {
+    sample = g_pending;
+    g_has_pending = false;
+    return 1;
+  }
+  return g_event_device ? poll_events(timeout_ms, sample) : poll_driver(timeout_ms, sample);
 }
 
 }  // namespace
 
 int touch_poll(int timeout_s, TouchSample& sample) {
   if (touch_fd < 0) open_touch(sample);
-  const int timeout_ms = timeout_s <= 0 ? 0 : (timeout_s > 2000000 ? 2000000000 : timeout_s * 1000);
-  return g_event_device ? poll_events(timeout_ms, sample) : poll_driver(timeout_ms, sample);
+  return poll_ms(seconds_to_ms(timeout_s), sample);
 }
 
-// Blocks (without spinning) until the finger is lifted.
+bool touch_is_press(const TouchSample& sample) { return sample.pressure > 128; }
+
 int touch_wait_tap(int timeout_s) {
   TouchSample sample = {};
-  int r = touch_poll(timeout_s, sample);
-  if (r != 1 || sample.pressure <= 128) return r;
-  if (g_event_device) {
-    for (;;) {
-      InputEvent32 ev;
-      if (!touch_device_wait(touch_fd, kReleasePollMs)) continue;
-      if (touch_device_read(touch_fd, &ev, sizeof ev) && ev.type == kEvKey &&
-          ev.code == kBtnTouch && ev.value == 0) {
-        return 1;
-      }
-    }
+  if (touch_fd < 0) {
+    open_touch(sample);
+    sample = TouchSample{};
   }
-  while (sample.pressure > 128) {
-    if (touch_device_wait(touch_fd, kReleasePollMs)) {
-      touch_device_read(touch_fd, &sample, sizeof sample);
-    }
+  const int64_t deadline = now_ms() + seconds_to_ms(timeout_s);
+  for (;;) {
+    const int left = ms_left(deadline);
+    if (poll_ms(left, sample) == 1 && touch_is_press(sample)) break;
+    if (left == 0) return 0;
+  }
+  // Blocks (without spinning) until the finger is lifted; a device that
+  // fails meanwhile ends the touch.
+  while (touch_is_press(sample)) {
+    if (poll_ms(kReleasePollMs, sample) == 0 && g_failing) break;
   }
   return 1;
+}
+
+void touch_discard() {
+  g_has_pending = false;
+  if (touch_fd < 0) return;
+  if (g_event_device) {
+    InputEvent32 ev;
+    while (touch_device_read(touch_fd, &ev, sizeof ev) == 1) note_event_pressure(ev);
+  } else {
+    TouchSample sample;
+    while (touch_device_read(touch_fd, &sample, sizeof sample) == 1) {
+    }
+  }
 }
 
 // Whole records of the device drained: its driver refuses shorter reads.
 int drain_input(int fd) {
   if (fd < 0) return -1;
+  if (fd == touch_fd) g_has_pending = false;
   unsigned char record[sizeof(InputEvent32)];
   const std::size_t size =
       (fd == touch_fd && g_event_device) ? sizeof(InputEvent32) : sizeof(TouchSample);
@@ -152,4 +272,9 @@ void touch_close() {
   touch_fd = -1;
   g_event_device = 0;
   g_cal = TouchCalibration{};
+  g_event_pressure = 0;
+  g_has_pending = false;
+  g_failing = false;
+  g_failure_said = false;
+  g_calibration_said = false;
 }

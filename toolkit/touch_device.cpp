@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -39,10 +40,11 @@ long regular_unread(int fd) {
   return at < 0 ? 0 : static_cast<long>(st.st_size - at);
 }
 
-long now_ms() {
+// 64 bits: a 32-bit long of milliseconds overflows after 24 days.
+int64_t now_ms() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 }  // namespace
@@ -71,11 +73,11 @@ void touch_device_calibration(int fd, TouchCalibration& cal) {
 }
 
 int touch_device_wait(int fd, int timeout_ms) {
-  const long deadline = now_ms() + timeout_ms;
+  const int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     long unread = regular_unread(fd);
     if (unread > 0) return 1;
-    long left = timeout_ms < 0 ? -1 : deadline - now_ms();
+    int64_t left = timeout_ms < 0 ? -1 : deadline - now_ms();
     if (unread == 0) {  // a regular file: look again shortly
       if (timeout_ms >= 0 && left <= 0) return 0;
       usleep(1000 * static_cast<useconds_t>(left < 0 || left > kRegularFilePollMs
@@ -95,5 +97,9 @@ int touch_device_read(int fd, void* rec, std::size_t n) {
   do {
     got = read(fd, rec, n);
   } while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(n) ? 1 : 0;
+  if (got == static_cast<ssize_t>(n)) return 1;
+  if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) return 0;
+  // The end of a regular stand-in file is only the end of what was written.
+  if (got == 0 && regular_unread(fd) >= 0) return 0;
+  return -1;
 }

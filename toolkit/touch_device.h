@@ -23,5 +23,9 @@ void touch_device_calibration(int fd, TouchCalibration& cal);
 // limit). A regular file counts as readable while unread bytes remain.
 // 1 readable, 0 time-out or failure.
 int touch_device_wait(int fd, int timeout_ms);
-// Reads one record of n bytes into rec: 1 when a whole record came, else 0.
+// Reads one record of n bytes into rec: 1 when a whole record came; 0 when
+// nothing is queued (or only part of a record came, which is dropped); -1
+// when the device failed: an error, or an end of file (outside a regular
+// stand-in file), which a device that reports readable but has no data
+// gives (a failing driver, /dev/null).
 int touch_device_read(int fd, void* rec, std::size_t n);

@@ -69,6 +69,36 @@ TEST(ReadAppSettings, Table) {
   }
 }
 
+TEST(ReadAppSettings, UtcOffset) {
+  struct Case {
+    const char* value;
+    bool has_offset;
+    int minutes;
+    const char* message;  // on standard error
+  };
+  const Case cases[] = {
+      {nullptr, false, 0, ""},
+      {"", false, 0, ""},
+      {"+01:00", true, 60, ""},
+      {"-05:30", true, -330, ""},
+      {"+2", true, 120, ""},
+      {"CET", false, 0,
+       "selvaro: UTCOFFSET \"CET\" is not an offset such as +01:00 or -05:30; showing UTC\n"},
+      {"+1\n+2", false, 0,
+       "selvaro: UTCOFFSET \"+1?+2\" is not an offset such as +01:00 or -05:30; showing UTC\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    set_env("UTCOFFSET", c.value);
+    testing::internal::CaptureStderr();
+    const AppSettings s = read_app_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(s.has_utc_offset, c.has_offset);
+    EXPECT_EQ(s.utc_offset_minutes, c.minutes);
+  }
+  unsetenv("UTCOFFSET");
+}
+
 TEST(FixTimestamp, LongFormOnlyWithSixCharacters) {
   char text[kTimestampSize];
   EXPECT_TRUE(format_fix_timestamp(fix_at("150607", "134507.000"), text, sizeof text));
@@ -122,6 +152,25 @@ TEST_F(Watchdog, ChangingTimestampNeverRuns) {
     pass(fix_at("150607", time));
   }
   EXPECT_EQ(runs(), 0);
+}
+
+// The fix counts as old from the fourth pass that shows it, and stays old
+// when the watchdog restarts the daemon, until the timestamp changes.
+TEST_F(Watchdog, StaleFromTheFourthPassThroughRestarts) {
+  const FixRecord fix = fix_at("150607", "134507");
+  for (int i = 0; i < 3; ++i) {
+    pass(fix);
+    EXPECT_FALSE(fix_is_stale(state_)) << i;
+  }
+  for (int i = 3; i < 20; ++i) {
+    pass(fix);
+    EXPECT_TRUE(fix_is_stale(state_)) << i;
+  }
+  EXPECT_EQ(runs(), 2);
+  pass(fix_at("150607", "134509"));
+  EXPECT_FALSE(fix_is_stale(state_));
+  pass(fix_at("", "134509"));  // no timestamp: no pass counted
+  EXPECT_EQ(state_.unchanged_passes, 0);
 }
 
 TEST_F(Watchdog, EmptyDateNeverRunsAndLeavesTheCount) {

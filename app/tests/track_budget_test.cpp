@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "temp_root.h"
+#include "trip_stats.h"
 
 namespace {
 
@@ -141,4 +142,31 @@ TEST(TrackBudget, OnlyAppendedPointsCount) {
   EXPECT_EQ(budget.added, 0);
   EXPECT_EQ(list->head, nullptr);
   track_list_destroy(list);
+}
+
+// The trip figures are taken as each point is added: thinning afterwards
+// changes none of them.
+TEST(TrackBudget, TripFiguresSeeEveryPoint) {
+  TrackList* thinned = track_list_create();
+  TrackList* whole = track_list_create();
+  TripStats thinned_trip, whole_trip;
+  thinned->trip = &thinned_trip;
+  whole->trip = &whole_trip;
+  TrackBudget budget;
+  budget.limit = 50;
+  thinned->budget = &budget;
+  for (long n = 0; n < 1000; ++n) {
+    FixRecord fix = numbered_fix(n);
+    std::snprintf(fix.altitude, kFieldSize, "%ld", 1000 + (n % 97) * 3);
+    track_list_add_fix(thinned, fix);
+    track_list_add_fix(whole, fix);
+  }
+  ASSERT_LT(track_list_count(thinned), 50);
+  EXPECT_EQ(thinned_trip.points, 1000);
+  EXPECT_EQ(thinned_trip.distance_m, whole_trip.distance_m);
+  EXPECT_EQ(thinned_trip.ascent_m, whole_trip.ascent_m);
+  EXPECT_EQ(thinned_trip.descent_m, whole_trip.descent_m);
+  EXPECT_EQ(thinned_trip.highest_m, whole_trip.highest_m);
+  track_list_destroy(thinned);
+  track_list_destroy(whole);
 }

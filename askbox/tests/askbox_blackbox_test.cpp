@@ -1,11 +1,14 @@
 // askbox as a shell script on the device runs it: through the framebuffer
 // file and the touchscreen FIFO of a temporary device root.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "process.h"
 #include "screen.h"
 #include "temp_root.h"
+#include "touch_standin.h"
 
 namespace {
 
@@ -114,9 +118,14 @@ class Dialog {
   // has taken it: the tap turns the screen grey, the queue is drained, then
   // the screen is cleared to black before the next page. A marker in the
   // bottom-right pixel, which no page draws on, shows that clear.
-  void press(int x, int y) {
+  // With held, only the press is sent: the finger stays down.
+  void press(int x, int y, bool held = false) {
     set_last_pixel(0x1234);
-    screen_tap(root_, x, y);
+    if (held) {
+      send_sample(255, x, y);
+    } else {
+      screen_tap(root_, x, y);
+    }
     bool taken = wait_until([&] { return screen_pixel(root_, 319, 239) == kBlack; }, kWaitMs);
     ASSERT_TRUE(taken) << "tap at " << x << "," << y << " not taken";
   }
@@ -128,6 +137,23 @@ class Dialog {
   }
 
   bool running() { return proc_.running(); }
+  Process& process() { return proc_; }
+
+  void send_sample(int pressure, int x, int y) {
+    const TouchSample s = {static_cast<int16_t>(pressure), static_cast<int16_t>(x),
+                           static_cast<int16_t>(y), 0};
+    ASSERT_EQ(ts_standin_send(&s, 1, kWaitMs), 0);
+  }
+
+  // Waits until the program has read everything sent to the touchscreen.
+  void wait_read() {
+    const int fd = open(root_.path("/dev/ts").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int queued = -1;
+    EXPECT_TRUE(wait_until([&] { return ioctl(fd, FIONREAD, &queued) == 0 && queued == 0; },
+                           kWaitMs));
+    close(fd);
+  }
 
  private:
   void set_last_pixel(uint16_t colour) {
@@ -382,4 +408,59 @@ TEST_F(Askbox, ScriptsBranchOnTheAnswer) {
   screen_tap(root, kOkX, kDialButtonY);
   r = both->wait(kWaitMs);
   EXPECT_EQ(r.out, "unit=2 climb=500 menu=feet\n");
+}
+
+// One tap whose release comes after the dialog took its press (the finger
+// stayed down a moment, as real drivers and the simulator deliver it): one
+// step, not two. The release selects nothing.
+TEST_F(Askbox, ReleaseAfterTheTakenPressSelectsNothing) {
+  {
+    Dialog d(root, {"--numberdialer", "N", "x", "XXX", "100"});
+    d.press(dial_x(2), kDialUpY, true);
+    d.send_sample(0, dial_x(2), kDialUpY);
+    d.wait_read();
+    RunResult r = d.answer(kOkX, kDialButtonY);
+    EXPECT_EQ(last_line(r.out), "101");
+  }
+  {
+    Dialog d(root, {"--menubox", "Pick", "one", "two", "three", "four", "five", "six"});
+    d.press(kArrowX, kDownY, true);
+    d.send_sample(0, kArrowX, kDownY);
+    d.wait_read();
+    RunResult r = d.answer(kMenuX, kMenuRow[1]);
+    EXPECT_EQ(last_line(r.out), "two");
+  }
+}
+
+namespace {
+
+// Read calls the process has made so far (-1 when unknown).
+long read_calls(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A touchscreen node that reports readable but never gives data (a failing
+// driver; here /dev/null) is waited on, not spun on, and said once.
+TEST_F(Askbox, FailingTouchDeviceIsWaitedOut) {
+  unlink(root.path("/dev/ts").c_str());
+  ASSERT_EQ(symlink("/dev/null", root.path("/dev/ts").c_str()), 0);
+  Dialog d(root, {"--yesnobox", "T", "text"});
+  const long before = read_calls(d.process().pid());
+  ASSERT_GE(before, 0);
+  sleep_ms(2000);  // a window to count in, not a wait for the program
+  const long reads = read_calls(d.process().pid()) - before;
+  EXPECT_LT(reads, 400) << "reads in two seconds";
+  d.process().kill(SIGTERM);
+  const std::string err = d.process().wait(kWaitMs).err;
+  const std::string said = "touchscreen: the device gives no data";
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said), err.rfind(said)) << err;
 }

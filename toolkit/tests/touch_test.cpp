@@ -83,12 +83,22 @@ TEST(TouchDriver, OpensFlushesStaleSamplesAndKeepsTheNewest) {
   EXPECT_EQ(r, 0);
   EXPECT_GE(touch_fd, 0);
 
+  // The newest press; the release queued behind it comes with the next
+  // poll, so a tap written in one piece is still a press and a release.
   t.send(std::vector<TouchSample>{{255, 10, 20, 0}, {255, 11, 21, 0}, {0, 12, 22, 0}});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  EXPECT_EQ(s.pressure, 255);
+  EXPECT_EQ(s.x, 11);
+  EXPECT_EQ(s.y, 21);
   EXPECT_EQ(touch_poll(0, s), 1);
   EXPECT_EQ(s.pressure, 0);
   EXPECT_EQ(s.x, 12);
-  EXPECT_EQ(s.y, 22);
   EXPECT_EQ(touch_poll(0, s), 0);  // nothing left
+
+  t.send(std::vector<TouchSample>{{0, 1, 2, 0}, {0, 3, 4, 0}, {255, 5, 6, 0}, {255, 7, 8, 0}});
+  EXPECT_EQ(touch_poll(0, s), 1);
+  EXPECT_EQ(s.x, 7);
+  EXPECT_EQ(touch_poll(0, s), 0);
 }
 
 TEST(TouchDriver, WaitsOutItsTimeOutAndSurvivesAGoneWriter) {
@@ -276,6 +286,47 @@ TEST(TouchWaitTap, ReturnsOnlyAfterTheFingerIsLifted) {
     EXPECT_GE(ms_since(start), 250);
     lift.join();
     testing::internal::GetCapturedStdout();
+  }
+}
+
+// A release alone is no tap: its press was taken before, or had no place.
+TEST(TouchWaitTap, ReleaseAloneIsNoTap) {
+  TouchRoot t(false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(touch_wait_tap(0), 0);  // opens
+  t.send(std::vector<TouchSample>{{0, 5, 5, 0}});
+  auto start = Clock::now();
+  EXPECT_EQ(touch_wait_tap(1), 0);
+  EXPECT_GE(ms_since(start), 900);
+  t.send(std::vector<TouchSample>{{0, 5, 5, 0}, {255, 6, 6, 0}, {0, 6, 6, 0}});
+  EXPECT_EQ(touch_wait_tap(1), 1);
+  EXPECT_EQ(touch_wait_tap(0), 0);  // that tap's release went with it
+  testing::internal::GetCapturedStdout();
+}
+
+// A node that is always readable and never gives data (a failing driver)
+// on either device: every wait lasts its time-out, and it is said once.
+TEST(TouchFailingDevice, WaitsAreWaitedOutAndSaidOnce) {
+  for (const char* node : {"/dev/ts", "/dev/input/event0"}) {
+    SCOPED_TRACE(node);
+    TempRoot root;
+    touch_close();
+    root.mkdirs("/dev/input");
+    ASSERT_EQ(symlink("/dev/null", root.path(node).c_str()), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    TouchSample s = {};
+    auto start = Clock::now();
+    EXPECT_EQ(touch_poll(1, s), 0);
+    EXPECT_EQ(touch_wait_tap(1), 0);
+    EXPECT_GE(ms_since(start), 1800);
+    EXPECT_EQ(touch_poll(0, s), 0);
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string said = "touchscreen: the device gives no data";
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+    touch_close();
   }
 }
 

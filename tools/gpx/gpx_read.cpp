@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "gpx_values.h"
+#include "gpx_write.h"
 
 namespace {
 
@@ -71,34 +74,79 @@ const char* gpx_source_name(GpxSource source) {
   }
 }
 
+namespace {
+
+// Latitude and longitude in NMEA form with their hemisphere letters.
+bool set_position(double lat, double lon, int lat_decimals, int lon_decimals, FixRecord* record) {
+  if (format_nmea_angle(lat, 2, lat_decimals, record->latitude, kFieldSize) < 0 ||
+      format_nmea_angle(lon, 3, lon_decimals, record->longitude, kFieldSize) < 0) {
+    return false;
+  }
+  // A value that rounds to zero minutes is on the equator or the meridian:
+  // N and E, never a "south" zero.
+  auto zero = [](const char* text) { return std::strspn(text, "0.") == std::strlen(text); };
+  std::strcpy(record->lat_hemisphere, lat < 0 && !zero(record->latitude) ? "S" : "N");
+  std::strcpy(record->lon_hemisphere, lon < 0 && !zero(record->longitude) ? "W" : "E");
+  return true;
+}
+
+// Digits of minutes for an angle of GPX: the fewest, from the receivers'
+// four, whose NMEA text gives the GPX text again at its own digits, so that
+// the receiver's 4629.2283 written as 46.487138333 comes back as 4629.2283.
+// Minutes carry one digit fewer than degrees for the same precision (1/60
+// of a degree): at most that many, and at most 9.
+int minute_decimals(const Decimal& degrees, int deg_width) {
+  const int most = clamp(degrees.decimals - 1, 4, 9);
+  char want[64];
+  if (format_decimal(degrees.value, degrees.decimals, want, sizeof want) < 0) return most;
+  for (int k = 4; k < most; ++k) {
+    char nmea[kFieldSize];
+    char again[64];
+    double back = 0;
+    if (format_nmea_angle(degrees.value, deg_width, k, nmea, sizeof nmea) < 0 ||
+        !nmea_angle_degrees(nmea, "N", &back)) {
+      continue;
+    }
+    if (degrees.value < 0) back = -back;
+    if (format_decimal(back, degrees.decimals, again, sizeof again) >= 0 &&
+        std::strcmp(again, want) == 0) {
+      return k;
+    }
+  }
+  return most;
+}
+
+bool put_number(const char* name, const std::string& text, int max_decimals, double scale,
+                int shift, char* field, std::string* error) {
+  if (blank(text.c_str())) return true;
+  Decimal d;
+  if (!parse_decimal(text.c_str(), &d)) {
+    *error = std::string(name) + " \"" + text + "\" is not a number";
+    return false;
+  }
+  if (format_decimal(d.value * scale, clamp(d.decimals + shift, shift < 0 ? 1 : 0, max_decimals),
+                     field, kFieldSize) < 0) {
+    *error = std::string(name) + " " + text + " is out of range";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool fix_from_gpx_point(const char* lat, const char* lon, const char* ele, const char* time,
-                        FixRecord* record, std::string* error) {
+                        FixRecord* record, std::string* error, int* dropped_year) {
+  if (dropped_year != nullptr) *dropped_year = 0;
   Decimal la;
   Decimal lo;
   if (!convert_angle("lat", lat, 90, &la, error) || !convert_angle("lon", lon, 180, &lo, error)) {
     return false;
   }
   fix_record_clear(*record);
-  // Minutes carry one digit fewer than degrees for the same precision
-  // (1/60 of a degree); four decimals is the receivers' own form.
-  if (format_nmea_angle(la.value, 2, clamp(la.decimals - 1, 4, 9), record->latitude,
-                        kFieldSize) < 0 ||
-      format_nmea_angle(lo.value, 3, clamp(lo.decimals - 1, 4, 9), record->longitude,
-                        kFieldSize) < 0) {
+  if (!set_position(la.value, lo.value, minute_decimals(la, 2), minute_decimals(lo, 3), record)) {
     *error = "position does not fit the fix line";
     return false;
   }
-  // A value that rounds to zero minutes is on the equator or the meridian:
-  // N and E, never a "south" zero.
-  std::strcpy(record->lat_hemisphere, la.value < 0 && std::strspn(record->latitude, "0.") !=
-                                                          std::strlen(record->latitude)
-                                          ? "S"
-                                          : "N");
-  std::strcpy(record->lon_hemisphere, lo.value < 0 && std::strspn(record->longitude, "0.") !=
-                                                          std::strlen(record->longitude)
-                                          ? "W"
-                                          : "E");
-
   if (!blank(ele)) {
     Decimal e;
     if (!parse_decimal(ele, &e)) {
@@ -118,19 +166,77 @@ bool fix_from_gpx_point(const char* lat, const char* lon, const char* ele, const
       return false;
     }
     nmea_from_utc(t, record->utc_time, record->date);
+    // The application reads the two digits of the year as 20yy: 1901 must
+    // not come back as 2001.
+    if (t.year < 2000 || t.year > 2099) {
+      record->date[0] = '\0';
+      if (dropped_year != nullptr) *dropped_year = t.year;
+    }
   }
   return true;
 }
 
+bool add_gpx_values(const GpxExtraValues& v, FixRecord* record, std::string* error) {
+  if (!put_number("geoidheight", v.geoid, 3, 1, 0, record->geoid_separation, error)) return false;
+  if (record->geoid_separation[0] != '\0') std::strcpy(record->geoid_unit, "M");
+  if (!blank(v.fix.c_str())) {
+    std::string f = v.fix;
+    f.erase(0, f.find_first_not_of(" \t\r\n"));
+    f.erase(f.find_last_not_of(" \t\r\n") + 1);
+    const char* quality = f == "none" ? "0" : f == "2d" || f == "3d" ? "1" : f == "dgps" ? "2"
+                          : f == "pps" ? "3" : nullptr;
+    if (quality == nullptr) {
+      *error = "fix \"" + v.fix + "\" is not none, 2d, 3d, dgps or pps";
+      return false;
+    }
+    std::strcpy(record->fix_quality, quality);
+    std::strcpy(record->status, f == "none" ? "V" : "A");
+  }
+  if (!blank(v.sat.c_str())) {
+    Decimal d;
+    if (!parse_decimal(v.sat.c_str(), &d) || d.decimals != 0 || d.value < 0 || d.value > 999999) {
+      *error = "sat \"" + v.sat + "\" is not a count";
+      return false;
+    }
+    std::snprintf(record->satellites_used, kFieldSize, "%02d", static_cast<int>(d.value));
+  }
+  // Speed: metres per second to knots, two digits fewer (as svt2gpx added).
+  return put_number("hdop", v.hdop, 3, 1, 0, record->hdop, error) &&
+         put_number("speed", v.speed, 3, 3600.0 / 1852.0, -2, record->speed_knots, error) &&
+         put_number("course", v.course, 3, 1, 0, record->course, error);
+}
+
 namespace {
 
-enum class Elem { other, gpx, trk, trkseg, rte, point, ele, time };
+enum class Elem { other, gpx, trk, trkseg, rte, point, value, extensions };
+
+// The values of a point element, as texts.
+enum Value { kEle, kTime, kGeoid, kFix, kSat, kHdop, kSpeed, kCourse, kLine, kValueCount };
+const char* const kValueNames[kValueCount] = {"ele",  "time",  "geoidheight", "fix", "sat",
+                                              "hdop", "speed", "course",      "line"};
+constexpr int kFirstExtension = kSpeed;  // the values of our own namespace
+
+// The last point written, where the next leg starts.
+struct LegEnd {
+  bool open = false;  // false at the start of a segment or route
+  bool receiver = false;  // the point came back as the receiver's line
+  double lat = 0;
+  double lon = 0;
+  Decimal ele;
+  int lat_decimals = 4;
+  int lon_decimals = 4;
+};
 
 // The points of one kind as they are converted, and the first bad one.
 struct Collector {
   std::string lines;
   long long seen = 0;
+  long long filled = 0;
   std::string error;
+  LegEnd last;
+  long long dropped_dates = 0;
+  int first_dropped_year = 0;
+  int first_dropped_line = 0;
 };
 
 const char* const kPointElement[3] = {"trkpt", "rtept", "wpt"};
@@ -143,19 +249,127 @@ struct ReadState {
   std::string problem;      // ends the reading: not GPX, or the XML is broken
   int problem_line = 0;
   Collector collectors[3];
+  double spacing = 0;
   int kind = -1;            // the open point's kind, -1 outside a point
   int line = 0;
   bool has_lat = false;
   bool has_lon = false;
   std::string lat;
   std::string lon;
-  std::string ele;
-  std::string time;
-  std::string* text = nullptr;  // where character data goes: the open ele or time
+  std::string values[kValueCount];
+  bool has_value[kValueCount] = {};
+  std::string* text = nullptr;  // where character data goes: the open value
 };
 
 bool named(const xmlChar* name, const char* want) {
   return std::strcmp(reinterpret_cast<const char*>(name), want) == 0;
+}
+
+// |a - b| within half a unit of the last digit of the GPX text of a.
+bool near(const Decimal& a, double b, double period = 0) {
+  double diff = std::fabs(a.value - b);
+  if (period > 0) diff = std::fmin(diff, std::fabs(period - diff));
+  return diff <= 0.5 * std::pow(10.0, -a.decimals) * (1 + 1e-9) + 1e-12;
+}
+
+// Whether the receiver's line gives the point's standard values: each is
+// there exactly when the line gives it, and is the line's value rounded to
+// the digits the GPX text has. Another program that moved a point or
+// changed a value has made the line stale.
+bool line_agrees(const ReadState& s, const FixRecord& raw) {
+  GpxPoint p;
+  if (gpx_point_from_fix(raw, &p) != FixPoint::point) return false;
+  Decimal lat;
+  Decimal lon;
+  if (!parse_decimal(s.lat.c_str(), &lat) || !parse_decimal(s.lon.c_str(), &lon) ||
+      !near(lat, p.lat) || !near(lon, p.lon, 360)) {
+    return false;
+  }
+  auto same_number = [&s](Value v, const Decimal& want) {
+    if (!s.has_value[v] || blank(s.values[v].c_str())) return !want.present;
+    Decimal d;
+    return want.present && parse_decimal(s.values[v].c_str(), &d) && near(d, want.value);
+  };
+  if (!same_number(kEle, p.ele) || !same_number(kGeoid, p.geoid) || !same_number(kHdop, p.hdop) ||
+      !same_number(kSpeed, p.speed) || !same_number(kCourse, p.course)) {
+    return false;
+  }
+  const bool has_time = s.has_value[kTime] && !blank(s.values[kTime].c_str());
+  if (has_time != p.has_time) return false;
+  if (has_time) {
+    UtcTime t;
+    if (!parse_iso8601(s.values[kTime].c_str(), &t)) return false;
+    const int digits = static_cast<int>(std::strlen(t.fraction));
+    if (std::fabs(utc_seconds(t) - utc_seconds(p.time)) > 0.5 * std::pow(10.0, -digits) + 1e-6) {
+      return false;
+    }
+  }
+  const char* fix = gpx_fix_text(p.fix);
+  auto trimmed = [&s](Value v) {
+    if (!s.has_value[v]) return std::string();
+    std::string t = s.values[v];
+    t.erase(0, t.find_first_not_of(" \t\r\n"));
+    t.erase(t.find_last_not_of(" \t\r\n") + 1);
+    return t;
+  };
+  if (trimmed(kFix) != (fix != nullptr ? fix : "")) return false;
+  const std::string sat = trimmed(kSat);
+  Decimal count;
+  if (sat.empty() != (p.sat < 0)) return false;
+  return sat.empty() || (parse_decimal(sat.c_str(), &count) && count.decimals == 0 &&
+                         count.value == static_cast<double>(p.sat));
+}
+
+// The fix line of svt2gpx's extension as a record; false unless it is a
+// whole line of seventeen fields.
+bool record_from_line(const std::string& line, FixRecord* record) {
+  if (line.size() > kFixLineMax || std::count(line.begin(), line.end(), ',') != kFixFieldCount - 1 ||
+      line.find_first_of("\r\n*") != std::string::npos) {
+    return false;
+  }
+  fix_record_clear(*record);
+  const char* cursor = line.c_str();
+  for (FixField f : kFixFields) take_field(record->*f, cursor, kFieldSize);
+  char again[kFixLineMax + 2];
+  const int n = fix_line_text(*record, again, sizeof again);
+  return line.compare(0, std::string::npos, again, static_cast<std::size_t>(n - 1)) == 0;
+}
+
+void append_line(Collector* c, const FixRecord& record) {
+  char line[kFixLineMax + 2];
+  const int n = fix_line_text(record, line, sizeof line);
+  c->lines.append(line, static_cast<std::size_t>(n));
+}
+
+// Points every spacing metres or closer along the leg from c->last to the
+// point at lat, lon (exclusive at both ends), in the precision of the
+// leg's start.
+void fill_leg(Collector* c, double lat, double lon, const Decimal& ele, double spacing) {
+  const LegEnd& a = c->last;
+  const double d = distance_metres(a.lat, a.lon, lat, lon);
+  if (!(d > spacing)) return;
+  const long long steps = static_cast<long long>(std::ceil(d / spacing));
+  double dlon = lon - a.lon;
+  if (dlon > 180) dlon -= 360;   // the short way across the date line
+  if (dlon < -180) dlon += 360;
+  FixRecord r;
+  for (long long k = 1; k < steps; ++k) {
+    const double f = static_cast<double>(k) / static_cast<double>(steps);
+    double plon = a.lon + f * dlon;
+    if (plon >= 180) plon -= 360;
+    if (plon < -180) plon += 360;
+    fix_record_clear(r);
+    if (!set_position(a.lat + f * (lat - a.lat), plon, a.lat_decimals, a.lon_decimals, &r)) continue;
+    if (a.ele.present && ele.present) {
+      const int decimals = clamp(std::max(a.ele.decimals, ele.decimals), 0, 3);
+      if (format_decimal(a.ele.value + f * (ele.value - a.ele.value), decimals, r.altitude,
+                         kFieldSize) >= 0) {
+        std::strcpy(r.altitude_unit, "M");
+      }
+    }
+    append_line(c, r);
+    ++c->filled;
+  }
 }
 
 void finish_point(ReadState* s) {
@@ -163,16 +377,40 @@ void finish_point(ReadState* s) {
   ++c.seen;
   if (!c.error.empty()) return;
   FixRecord record;
-  std::string why;
-  if (!fix_from_gpx_point(s->has_lat ? s->lat.c_str() : nullptr,
-                          s->has_lon ? s->lon.c_str() : nullptr, s->ele.c_str(), s->time.c_str(),
-                          &record, &why)) {
-    c.error = std::to_string(s->line) + ": " + kPointElement[s->kind] + ": " + why;
-    return;
+  bool receiver = false;
+  if (s->has_value[kLine] && s->has_lat && s->has_lon && record_from_line(s->values[kLine], &record) &&
+      line_agrees(*s, record)) {
+    receiver = true;
+  } else {
+    std::string why;
+    int dropped_year = 0;
+    GpxExtraValues extra{s->values[kGeoid], s->values[kFix], s->values[kSat],
+                         s->values[kHdop],  s->values[kSpeed], s->values[kCourse]};
+    if (!fix_from_gpx_point(s->has_lat ? s->lat.c_str() : nullptr,
+                            s->has_lon ? s->lon.c_str() : nullptr, s->values[kEle].c_str(),
+                            s->values[kTime].c_str(), &record, &why, &dropped_year) ||
+        !add_gpx_values(extra, &record, &why)) {
+      c.error = std::to_string(s->line) + ": " + kPointElement[s->kind] + ": " + why;
+      return;
+    }
+    if (dropped_year != 0 && c.dropped_dates++ == 0) {
+      c.first_dropped_year = dropped_year;
+      c.first_dropped_line = s->line;
+    }
   }
-  char line[kFixLineMax + 2];
-  const int n = fix_line_text(record, line, sizeof line);
-  c.lines.append(line, static_cast<std::size_t>(n));
+  double lat = 0;
+  double lon = 0;
+  nmea_angle_degrees(record.latitude, record.lat_hemisphere, &lat);
+  nmea_angle_degrees(record.longitude, record.lon_hemisphere, &lon);
+  Decimal ele;
+  if (std::strcmp(record.altitude_unit, "M") == 0) parse_decimal(record.altitude, &ele);
+  // Waypoints are places of their own, never a path.
+  if (s->spacing > 0 && s->kind != 2 && c.last.open && !(receiver && c.last.receiver)) {
+    fill_leg(&c, lat, lon, ele, s->spacing);
+  }
+  append_line(&c, record);
+  c.last = LegEnd{true, receiver, lat, lon, ele, nmea_angle_decimals(record.latitude),
+                  nmea_angle_decimals(record.longitude)};
 }
 
 void start_point(ReadState* s, int kind, int nb_attributes, const xmlChar** attributes) {
@@ -180,8 +418,10 @@ void start_point(ReadState* s, int kind, int nb_attributes, const xmlChar** attr
   s->line = xmlSAX2GetLineNumber(s->ctxt);
   s->has_lat = false;
   s->has_lon = false;
-  s->ele.clear();
-  s->time.clear();
+  for (int v = 0; v < kValueCount; ++v) {
+    s->values[v].clear();
+    s->has_value[v] = false;
+  }
   // Five pointers per attribute: local name, prefix, URI, value, value end.
   for (int i = 0; i < nb_attributes; ++i) {
     const xmlChar** a = attributes + 5 * i;
@@ -202,6 +442,7 @@ void on_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* ur
               int nb_attributes, int, const xmlChar** attributes) {
   auto* s = static_cast<ReadState*>(xmlParserCtxtPtr(ctx)->_private);
   const char* ns = uri != nullptr ? reinterpret_cast<const char*>(uri) : "";
+  s->text = nullptr;
   if (s->stack.empty()) {
     if (!named(local, "gpx")) {
       s->problem = std::string("not a GPX file: the root element is <") +
@@ -220,36 +461,49 @@ void on_start(void* ctx, const xmlChar* local, const xmlChar*, const xmlChar* ur
     return;
   }
   Elem e = Elem::other;
+  const Elem parent = s->stack.back();
   if (s->root_ns == ns) {
-    const Elem parent = s->stack.back();
     int kind = -1;
     if (parent == Elem::gpx) {
       if (named(local, "trk")) e = Elem::trk;
-      if (named(local, "rte")) e = Elem::rte;
+      if (named(local, "rte")) {
+        e = Elem::rte;
+        s->collectors[1].last.open = false;  // a route of its own
+      }
       if (named(local, "wpt")) kind = 2;
     } else if (parent == Elem::trk && named(local, "trkseg")) {
       e = Elem::trkseg;
+      s->collectors[0].last.open = false;  // no leg across a lost fix
     } else if (parent == Elem::trkseg && named(local, "trkpt")) {
       kind = 0;
     } else if (parent == Elem::rte && named(local, "rtept")) {
       kind = 1;
     } else if (parent == Elem::point) {
-      if (named(local, "ele")) e = Elem::ele;
-      if (named(local, "time")) e = Elem::time;
+      if (named(local, "extensions")) e = Elem::extensions;
+      // GPX 1.0 has speed (m/s) and course among a point's own values.
+      const int last = s->root_ns == kGpx10 ? kCourse : kFirstExtension - 1;
+      for (int v = 0; v <= last; ++v) {
+        if (named(local, kValueNames[v])) {
+          e = Elem::value;
+          s->values[v].clear();
+          s->has_value[v] = true;
+          s->text = &s->values[v];
+        }
+      }
     }
     if (kind >= 0) {
       e = Elem::point;
       start_point(s, kind, nb_attributes, attributes);
     }
-  }
-  if (e == Elem::ele) {
-    s->ele.clear();
-    s->text = &s->ele;
-  } else if (e == Elem::time) {
-    s->time.clear();
-    s->text = &s->time;
-  } else {
-    s->text = nullptr;
+  } else if (parent == Elem::extensions && std::strcmp(ns, kSelvaroGpxNamespace) == 0) {
+    for (int v = kFirstExtension; v < kValueCount; ++v) {
+      if (named(local, kValueNames[v])) {
+        e = Elem::value;
+        s->values[v].clear();
+        s->has_value[v] = true;
+        s->text = &s->values[v];
+      }
+    }
   }
   s->stack.push_back(e);
 }
@@ -303,8 +557,23 @@ int read_source(void* context, char* buffer, int length) {
 
 }  // namespace
 
+namespace {
+
+// A file whose first line is a fix line (seventeen fields) is a track file.
+bool looks_like_track_file(int fd) {
+  char head[kFixLineMax + 2];
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  if (n <= 0) return false;
+  const char* end = static_cast<const char*>(std::memchr(head, '\n', static_cast<std::size_t>(n)));
+  if (end == nullptr) return false;
+  return std::count(static_cast<const char*>(head), end, ',') == kFixFieldCount - 1 &&
+         std::memchr(head, '<', static_cast<std::size_t>(end - head)) == nullptr;
+}
+
+}  // namespace
+
 int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::string* error,
-               Progress* progress) {
+               Progress* progress, double spacing_m) {
   const bool from_stdin = path == "-";
   const std::string name = from_stdin ? "standard input" : path;
   const int fd = from_stdin ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -319,6 +588,11 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
     return -1;
   }
   const long long total = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
+  if (S_ISREG(st.st_mode) && looks_like_track_file(fd)) {
+    if (!from_stdin) close(fd);
+    *error = name + ": a track file, not GPX: svt2gpx converts track files to GPX";
+    return -1;
+  }
 
   // Only the callbacks below: no tree is built, no DTD or external entity is
   // loaded, entities are not expanded, and libxml2's limits on depth and text
@@ -332,6 +606,7 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
   sax.cdataBlock = on_characters;
   sax.serror = on_error;
   ReadState s;
+  s.spacing = spacing_m;
   Source in{fd, total, 0, name.c_str(), progress, {}};
   s.ctxt = xmlCreateIOParserCtxt(&sax, nullptr, read_source, nullptr, &in, XML_CHAR_ENCODING_NONE);
   if (s.ctxt == nullptr) {
@@ -382,6 +657,28 @@ int gpx_import(const std::string& path, GpxSource source, GpxImport* out, std::s
   }
   out->lines.swap(c.lines);
   out->points = c.seen;
+  out->filled = c.filled;
   out->used = static_cast<GpxSource>(pick + 1);
+  out->warnings.clear();
+  if (c.dropped_dates > 0) {
+    out->warnings.push_back(
+        name + ":" + std::to_string(c.first_dropped_line) + ": the year " +
+        std::to_string(c.first_dropped_year) +
+        " does not fit the track file's two-digit date (2000 to 2099): " +
+        std::to_string(c.dropped_dates) + (c.dropped_dates == 1 ? " point" : " points") +
+        " left without a date");
+  }
+  // The kinds that automatic did not take are worth a word: they are lost.
+  if (source == GpxSource::automatic) {
+    static const char* const kOption[3] = {"trk", "rte", "wpt"};
+    for (int k = pick + 1; k < 3; ++k) {
+      const long long n = s.collectors[k].seen;
+      if (n == 0) continue;
+      std::string what = gpx_source_name(static_cast<GpxSource>(k + 1));
+      if (n == 1) what.pop_back();  // "waypoints" -> "waypoint"
+      out->warnings.push_back(std::to_string(n) + " " + what + " left out; use --source " +
+                              kOption[k]);
+    }
+  }
   return 0;
 }

@@ -179,6 +179,26 @@ bool utc_from_nmea(const char* date, const char* time, UtcTime* out) {
   return true;
 }
 
+double utc_seconds(const UtcTime& t) {
+  double fraction = 0;
+  double weight = 0.1;
+  for (const char* f = t.fraction; *f != '\0'; ++f, weight /= 10) fraction += (*f - '0') * weight;
+  const long long whole = days_from_civil(t.year, t.month, t.day) * 86400LL + t.hour * 3600 +
+                          t.minute * 60 + t.second;
+  return static_cast<double>(whole) + fraction;
+}
+
+UtcTime utc_from_seconds(long long seconds) {
+  UtcTime t;
+  long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const int in_day = static_cast<int>(seconds - days * 86400);
+  civil_from_days(days, &t.year, &t.month, &t.day);
+  t.hour = in_day / 3600;
+  t.minute = in_day / 60 % 60;
+  t.second = in_day % 60;
+  return t;
+}
+
 int format_iso8601(const UtcTime& t, char* buf, std::size_t size) {
   // Written digit by digit: one per point of a long track, %d is costly.
   char text[40];

@@ -38,6 +38,12 @@ struct UtcTime {
 // an optional fraction). False unless both are complete and in range.
 bool utc_from_nmea(const char* date, const char* time, UtcTime* out);
 
+// Seconds since 1970-01-01T00:00:00Z, the fraction included.
+double utc_seconds(const UtcTime& t);
+
+// The UTC time of seconds since 1970 (whole seconds; no fraction).
+UtcTime utc_from_seconds(long long seconds);
+
 // "2007-06-15T13:45:07.25Z" into buf (at least 32 bytes); returns the length.
 int format_iso8601(const UtcTime& t, char* buf, std::size_t size);
 

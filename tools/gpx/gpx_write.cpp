@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "position.h"
 #include "track.h"
 
 namespace {
@@ -50,7 +52,9 @@ GpxFix fix_type(const FixRecord& r, bool has_altitude) {
   return GpxFix::absent;
 }
 
-const char* fix_text(GpxFix f) {
+}  // namespace
+
+const char* gpx_fix_text(GpxFix f) {
   switch (f) {
     case GpxFix::none:
       return "none";
@@ -66,6 +70,8 @@ const char* fix_text(GpxFix f) {
       return nullptr;
   }
 }
+
+namespace {
 
 int satellites(const char* text) {
   if (text[0] == '\0' || std::strspn(text, "0123456789") != std::strlen(text) ||
@@ -97,6 +103,25 @@ std::string xml_safe(const std::string& s) {
   return out;
 }
 
+// True when XML holds the text as it is (xml_safe would change nothing).
+bool xml_safe_as_is(const std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
+  int left = static_cast<int>(s.size());
+  while (left > 0) {
+    if (*p >= 0x20 && *p < 0x80) {  // the usual case: plain ASCII
+      ++p;
+      --left;
+      continue;
+    }
+    int len = left;
+    const int c = xmlGetUTF8Char(p, &len);
+    if (c < 0 || len <= 0 || !xmlIsCharQ(c)) return false;
+    p += len;
+    left -= len;
+  }
+  return true;
+}
+
 struct Writer {
   xmlTextWriterPtr w;
   bool ok = true;
@@ -120,32 +145,97 @@ struct Writer {
 };
 
 void write_point(Writer* wr, const GpxPoint& p) {
-  char lat[64];
-  char lon[64];
-  format_decimal(p.lat, p.coord_decimals, lat, sizeof lat);
-  format_decimal(p.lon, p.coord_decimals, lon, sizeof lon);
-  // GPX longitudes stop short of 180: the same meridian is -180.
-  if (std::strncmp(lon, "180", 3) == 0) format_decimal(p.lon - 360, p.coord_decimals, lon, sizeof lon);
-
+  const GpxPointTexts t = gpx_point_texts(p);
   wr->check(xmlTextWriterStartElement(wr->w, X("trkpt")));
-  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lat"), X(lat)));
-  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lon"), X(lon)));
+  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lat"), X(t.lat.c_str())));
+  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lon"), X(t.lon.c_str())));
   // Element order is the schema's: ele, time, geoidheight, fix, sat, hdop,
   // extensions.
-  wr->number("ele", p.ele);
-  if (p.has_time) {
-    char iso[40];
-    format_iso8601(p.time, iso, sizeof iso);
-    wr->element("time", iso);
-  }
-  wr->number("geoidheight", p.geoid);
-  if (const char* f = fix_text(p.fix)) wr->element("fix", f);
-  if (p.sat >= 0) wr->element("sat", std::to_string(p.sat).c_str());
-  wr->number("hdop", p.hdop);
-  if (p.speed.present || p.course.present) {
+  auto optional = [wr](const char* name, const std::string& text) {
+    if (!text.empty()) wr->element(name, text.c_str());
+  };
+  optional("ele", t.ele);
+  optional("time", t.time);
+  optional("geoidheight", t.geoid);
+  optional("fix", t.fix);
+  optional("sat", t.sat);
+  optional("hdop", t.hdop);
+  if (p.speed.present || p.course.present || !p.line.empty()) {
     wr->check(xmlTextWriterStartElement(wr->w, X("extensions")));
     wr->extension("speed", p.speed);
     wr->extension("course", p.course);
+    // The receiver's own texts, for a lossless way back to the track file.
+    if (!p.line.empty()) {
+      wr->check(xmlTextWriterWriteElementNS(wr->w, X("selvaro"), X("line"), nullptr,
+                                            X(p.line.c_str())));
+    }
+    wr->check(xmlTextWriterEndElement(wr->w));
+  }
+  wr->check(xmlTextWriterEndElement(wr->w));
+}
+
+std::string coordinate_text(double value, int decimals) {
+  char buf[64];
+  format_decimal(value, decimals, buf, sizeof buf);
+  return buf;
+}
+
+// GPX longitudes stop short of 180: the same meridian is -180.
+std::string longitude_text(double lon, int decimals) {
+  std::string text = coordinate_text(lon, decimals);
+  if (text.compare(0, 3, "180") == 0) text = coordinate_text(lon - 360, decimals);
+  return text;
+}
+
+void write_waypoint(Writer* wr, const GpxWaypoint& w) {
+  wr->check(xmlTextWriterStartElement(wr->w, X("wpt")));
+  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lat"),
+                                        X(coordinate_text(w.lat, w.coord_decimals).c_str())));
+  wr->check(xmlTextWriterWriteAttribute(wr->w, X("lon"),
+                                        X(longitude_text(w.lon, w.coord_decimals).c_str())));
+  wr->element("name", xml_safe(w.name).c_str());
+  wr->check(xmlTextWriterEndElement(wr->w));
+}
+
+struct Bounds {
+  double min_lat = 90, max_lat = -90, min_lon = 180, max_lon = -180;
+  bool any = false;
+  void add(double lat, double lon) {
+    any = true;
+    min_lat = std::min(min_lat, lat);
+    max_lat = std::max(max_lat, lat);
+    min_lon = std::min(min_lon, lon);
+    max_lon = std::max(max_lon, lon);
+  }
+};
+
+void write_metadata(Writer* wr, const std::vector<GpxTrack>& tracks,
+                    const std::vector<GpxWaypoint>& waypoints, const UtcTime* now) {
+  Bounds b;
+  for (const GpxTrack& t : tracks) {
+    for (const GpxPoint& p : t.points) b.add(p.lat, p.lon);
+  }
+  for (const GpxWaypoint& w : waypoints) b.add(w.lat, w.lon);
+  if (now == nullptr && !b.any) return;
+  wr->check(xmlTextWriterStartElement(wr->w, X("metadata")));
+  if (now != nullptr) {
+    char iso[40];
+    format_iso8601(*now, iso, sizeof iso);
+    wr->element("time", iso);
+  }
+  if (b.any) {
+    wr->check(xmlTextWriterStartElement(wr->w, X("bounds")));
+    // Rounded outwards, so that every point lies inside; the schema's
+    // longitudes stop short of 180.
+    auto bound = [wr](const char* name, double value, bool up, double limit) {
+      double v = (up ? std::ceil(value * 1e9) : std::floor(value * 1e9)) / 1e9;
+      v = std::min(std::max(v, -limit), limit);
+      wr->check(xmlTextWriterWriteAttribute(wr->w, X(name), X(coordinate_text(v, 9).c_str())));
+    };
+    bound("minlat", b.min_lat, false, 90);
+    bound("minlon", b.min_lon, false, 180);
+    bound("maxlat", b.max_lat, true, 90);
+    bound("maxlon", b.max_lon, true, 179.999999999);
     wr->check(xmlTextWriterEndElement(wr->w));
   }
   wr->check(xmlTextWriterEndElement(wr->w));
@@ -199,8 +289,66 @@ FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {
     p.speed.decimals = clamp(p.speed.decimals + 2, 2, 6);
   }
   parse_decimal(r.course, &p.course);
-  *out = p;
+  char line[kFixLineMax + 2];
+  const int n = fix_line_text(r, line, sizeof line);
+  p.line.assign(line, static_cast<std::size_t>(n > 0 ? n - 1 : 0));
+  if (!xml_safe_as_is(p.line)) p.line.clear();
+  *out = std::move(p);
   return FixPoint::point;
+}
+
+GpxPointTexts gpx_point_texts(const GpxPoint& p) {
+  GpxPointTexts t;
+  t.lat = coordinate_text(p.lat, p.coord_decimals);
+  t.lon = longitude_text(p.lon, p.coord_decimals);
+  char buf[64];
+  auto number = [&buf](const Decimal& d) {
+    if (!d.present || format_decimal(d.value, d.decimals, buf, sizeof buf) < 0) return std::string();
+    return std::string(buf);
+  };
+  t.ele = number(p.ele);
+  if (p.has_time) {
+    format_iso8601(p.time, buf, sizeof buf);
+    t.time = buf;
+  }
+  t.geoid = number(p.geoid);
+  if (const char* f = gpx_fix_text(p.fix)) t.fix = f;
+  if (p.sat >= 0) t.sat = std::to_string(p.sat);
+  t.hdop = number(p.hdop);
+  t.speed = number(p.speed);
+  t.course = number(p.course);
+  return t;
+}
+
+double seconds_between(const UtcTime& a, const UtcTime& b) { return utc_seconds(b) - utc_seconds(a); }
+
+double distance_metres(double lat1, double lon1, double lat2, double lon2) {
+  // Haversine on a sphere of the mean earth radius: within 0.5 % of the
+  // ellipsoid, plenty to tell a lost fix from a step.
+  constexpr double kRadius = 6371008.8;
+  constexpr double kRad = M_PI / 180;
+  const double dlat = (lat2 - lat1) * kRad;
+  const double dlon = (lon2 - lon1) * kRad;
+  const double h = std::sin(dlat / 2) * std::sin(dlat / 2) +
+                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dlon / 2) *
+                       std::sin(dlon / 2);
+  return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+void split_segments(GpxTrack* track, const SegmentRule& rule) {
+  const GpxPoint* last = nullptr;  // the last point with a time
+  for (GpxPoint& p : track->points) {
+    p.new_segment = false;
+    if (!p.has_time) continue;
+    if (last != nullptr) {
+      const double dt = std::fabs(seconds_between(last->time, p.time));
+      const double d = distance_metres(last->lat, last->lon, p.lat, p.lon);
+      if (dt > rule.gap_seconds || (d >= rule.jump_metres && d > rule.jump_speed * dt)) {
+        p.new_segment = true;
+      }
+    }
+    last = &p;
+  }
 }
 
 std::string track_name_from_path(const std::string& path) {
@@ -213,7 +361,7 @@ std::string track_name_from_path(const std::string& path) {
 }
 
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
-                   Progress* progress) {
+                   Progress* progress, std::FILE* warn) {
   std::FILE* f = std::fopen(path.c_str(), "re");
   if (f == nullptr) {
     *error = path + ": " + std::strerror(errno);
@@ -229,6 +377,7 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
   track->name = track_name_from_path(path);
   track->points.clear();
   track->lines = 0;
+  track->bad_lines = 0;
   // Fix lines are rarely shorter than 60 bytes: one allocation, no copies.
   track->points.reserve(static_cast<std::size_t>(total / 60));
   FixRecord record;
@@ -242,13 +391,15 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
     }
     const FixPoint kind = gpx_point_from_fix(record, &point);
     if (kind == FixPoint::point) {
-      track->points.push_back(point);
+      track->points.push_back(std::move(point));
     } else if (kind == FixPoint::out_of_range) {
-      *error = path + ":" + std::to_string(track->lines) + ": position " + record.latitude + "," +
-               record.lat_hemisphere + "," + record.longitude + "," + record.lon_hemisphere +
-               " is out of range";
-      rc = -1;
-      break;
+      // One bad line must not cost the day's track.
+      ++track->bad_lines;
+      if (warn != nullptr) {
+        std::fprintf(warn, "svt2gpx: %s:%lld: position %s,%s,%s,%s is out of range; line skipped\n",
+                     path.c_str(), track->lines, record.latitude, record.lat_hemisphere,
+                     record.longitude, record.lon_hemisphere);
+      }
     }
   }
   if (rc == 0 && std::ferror(f)) {
@@ -260,7 +411,8 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
 }
 
 int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
-              Progress* progress) {
+              Progress* progress, const std::vector<GpxWaypoint>& waypoints,
+              const UtcTime* now_utc) {
   long long total = 0;
   for (const GpxTrack& t : tracks) total += static_cast<long long>(t.points.size());
   long long written = 0;
@@ -286,11 +438,17 @@ int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* 
   wr.check(xmlTextWriterWriteAttribute(
       wr.w, X("xsi:schemaLocation"),
       X("http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd")));
+  write_metadata(&wr, tracks, waypoints, now_utc);
+  for (const GpxWaypoint& w : waypoints) write_waypoint(&wr, w);
   for (const GpxTrack& t : tracks) {
     wr.check(xmlTextWriterStartElement(wr.w, X("trk")));
     wr.element("name", xml_safe(t.name).c_str());
     wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
     for (const GpxPoint& p : t.points) {
+      if (p.new_segment && &p != &t.points.front()) {
+        wr.check(xmlTextWriterEndElement(wr.w));
+        wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
+      }
       write_point(&wr, p);
       if ((++written & 0xfff) == 0 && progress != nullptr) {
         progress_update(progress, "writing", written, total, "points");
@@ -306,4 +464,86 @@ int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* 
     return -1;
   }
   return 0;
+}
+
+int load_bookmarks(const std::string& path, std::vector<GpxWaypoint>* out, long long* bad_lines,
+                   std::FILE* warn, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) {
+    *error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  char text[1024];
+  long long number = 0;
+  while (std::fgets(text, sizeof text, f) != nullptr) {
+    ++number;
+    std::string line = text;
+    if (!line.empty() && line.back() != '\n' && !std::feof(f)) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+      line.clear();  // longer than any bookmark: garbage
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    // "LAT N LON E uncommented": five words between single blanks.
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+      if (i == line.size() || line[i] == ' ') {
+        words.push_back(line.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    if (words.size() == 5 && words[0].empty() && words[1].empty() && words[2].empty() &&
+        words[3].empty()) {
+      continue;  // marked without a fix: nothing to show
+    }
+    GpxWaypoint w;
+    // The application's own reading of a position must take it, too.
+    Position pos;
+    if (words.size() == 5) {
+      pos.set_from_fix(words[0].c_str(), words[1].c_str(), words[2].c_str(), words[3].c_str());
+    }
+    const bool ok = words.size() == 5 && pos.valid &&
+                    nmea_angle_degrees(words[0].c_str(), words[1].c_str(), &w.lat) &&
+                    nmea_angle_degrees(words[2].c_str(), words[3].c_str(), &w.lon) &&
+                    std::isfinite(w.lat) && std::isfinite(w.lon) && std::fabs(w.lat) <= 90 &&
+                    std::fabs(w.lon) <= 180 && (words[1] == "N" || words[1] == "S") &&
+                    (words[3] == "E" || words[3] == "W");
+    if (!ok) {
+      ++*bad_lines;
+      if (warn != nullptr) {
+        std::fprintf(warn, "svt2gpx: %s:%lld: no bookmark position; line skipped\n", path.c_str(),
+                     number);
+      }
+      continue;
+    }
+    if (w.lon == 180) w.lon = -180;
+    w.coord_decimals = clamp(std::max(nmea_angle_decimals(words[0].c_str()),
+                                      nmea_angle_decimals(words[2].c_str())) + 2,
+                             9, 12);
+    w.name = "Bookmark " + std::to_string(number);
+    out->push_back(std::move(w));
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) {
+    *error = path + ": read error";
+    return -1;
+  }
+  return 0;
+}
+
+std::string refuse_gpx_input(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) return "";
+  char head[64];
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  std::size_t i = 0;
+  if (n >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0) i = 3;  // a UTF-8 byte order mark
+  while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+  // A fix line never starts with "<"; GPX and every XML document do.
+  if (i == n || head[i] != '<') return "";
+  return path + ": a GPX (XML) file, not a track file: gpx2svt converts GPX to a track file";
 }

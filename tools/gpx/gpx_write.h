@@ -1,5 +1,6 @@
-// Track files out as GPX 1.1: one track per file, one segment, a point per
-// line that the application itself would turn into a track point.
+// Track files out as GPX 1.1: one track per file, a segment for each stretch
+// of continuous fixes, a point per line that the application itself would
+// turn into a track point, and the bookmarks as waypoints.
 #pragma once
 
 #include <cstdio>
@@ -22,6 +23,9 @@ constexpr const char* kSelvaroGpxNamespace = "urn:selvaro:gpx-extensions:1";
 //   anything else (estimated, manual, simulated) no <fix> element
 enum class GpxFix { absent, none, fix_2d, fix_3d, dgps, pps };
 
+// "none", "2d", "3d", "dgps", "pps"; null for absent.
+const char* gpx_fix_text(GpxFix fix);
+
 struct GpxPoint {
   double lat = 0;          // signed decimal degrees
   double lon = 0;          // [-180, 180)
@@ -35,6 +39,9 @@ struct GpxPoint {
   Decimal hdop;
   Decimal speed;           // metres per second, from knots
   Decimal course;          // degrees true
+  bool new_segment = false;  // the fix was lost before this point
+  std::string line;        // the receiver's fix line, newline left out; empty
+                           // when XML cannot carry it as it is
 };
 
 // The application's rule, taken from the map's own track list: a line is a
@@ -53,18 +60,69 @@ struct GpxTrack {
   std::string name;
   std::vector<GpxPoint> points;
   long long lines = 0;
+  long long bad_lines = 0;  // skipped, each with a warning
 };
+
+// Where the fix was lost, a track needs a new segment, not a straight line
+// across the gap: more than gap_seconds between two points, or a jump that
+// no walker or car makes (faster than jump_speed over at least jump_metres).
+struct SegmentRule {
+  double gap_seconds = 60;
+  double jump_speed = 100;   // metres per second: 360 km/h
+  double jump_metres = 200;  // shorter jumps at a fast pace are receiver noise
+};
+
+// Sets new_segment on every point after a gap or a jump. Points without a
+// time continue the segment they are in.
+void split_segments(GpxTrack* track, const SegmentRule& rule);
+
+// Seconds from a to b (negative when b is earlier).
+double seconds_between(const UtcTime& a, const UtcTime& b);
+
+// Great-circle distance in metres between two points in decimal degrees.
+double distance_metres(double lat1, double lon1, double lat2, double lon2);
+
+// A bookmark of the card's bookmarks file, as a GPX waypoint.
+struct GpxWaypoint {
+  std::string name;
+  double lat = 0;
+  double lon = 0;
+  int coord_decimals = 9;
+};
+
+// Reads the bookmarks file ("LAT N LON E uncommented" a line; a mark made
+// without a fix has empty texts and is left out quietly). A line that holds
+// no position is skipped with a warning ("FILE:LINE: ...") to warn, and
+// counted in *bad_lines. Returns 0, or -1 with a message when the file
+// cannot be read.
+int load_bookmarks(const std::string& path, std::vector<GpxWaypoint>* out, long long* bad_lines,
+                   std::FILE* warn, std::string* error);
+
+// When the file starts like a GPX (or any XML) document: the text of the
+// refusal, naming gpx2svt; else empty.
+std::string refuse_gpx_input(const std::string& path);
 
 // "past-3" for ".../tracks/past-3.svt".
 std::string track_name_from_path(const std::string& path);
 
-// Reads a track file with the fix-line reader. Returns 0, or -1 with a
-// message ("FILE: ..." or "FILE:LINE: ...") when the file cannot be read or
-// a point is out of range.
+// Reads a track file with the fix-line reader. A line whose position GPX
+// cannot hold is skipped with a warning ("FILE:LINE: ...") to warn and
+// counted in bad_lines. Returns 0, or -1 with a message ("FILE: ...") when
+// the file cannot be read.
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
-                   Progress* progress);
+                   Progress* progress, std::FILE* warn = stderr);
 
-// Writes the GPX 1.1 document of the tracks. Returns 0, or -1 when the
-// writer failed (the stream's own errors are the caller's to check).
+// Writes the GPX 1.1 document: a <metadata> with time (now_utc; null: none)
+// and the bounds of all points, the waypoints, then the tracks. Returns 0,
+// or -1 when the writer failed (the stream's own errors are the caller's to
+// check).
 int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
-              Progress* progress = nullptr);
+              Progress* progress = nullptr, const std::vector<GpxWaypoint>& waypoints = {},
+              const UtcTime* now_utc = nullptr);
+
+// The texts that svt2gpx writes for a point's values, and that gpx2svt
+// checks the receiver's line against; empty for a value left out.
+struct GpxPointTexts {
+  std::string lat, lon, ele, time, geoid, fix, sat, hdop, speed, course;
+};
+GpxPointTexts gpx_point_texts(const GpxPoint& p);

@@ -2,7 +2,9 @@
 // shows as its reference track.
 #include <libxml/parser.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -13,11 +15,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: gpx2svt [--source trk|rte|wpt] [-o OUT.svt] IN.gpx\n"
+    "usage: gpx2svt [--source trk|rte|wpt] [--spacing M] [-o OUT.svt] IN.gpx\n"
     "Writes the points of IN.gpx (\"-\": standard input) as fix lines, to standard\n"
     "output or to OUT.svt, which is replaced only when the whole file converted.\n"
     "Takes the track points, else the route points, else the waypoints;\n"
-    "--source chooses one kind.\n";
+    "--source chooses one kind. Points that svt2gpx wrote come back as recorded.\n"
+    "--spacing M: fills in points at most M metres apart along each leg of a\n"
+    "route or track (default 10; 0: none), so that the map draws a line; legs\n"
+    "between two points recorded on the device stay as they were recorded.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "gpx2svt: %s\n%s", what, kUsage);
@@ -26,6 +31,7 @@ int usage_error(const char* what) {
 
 int run(int argc, char** argv) {
   GpxSource source = GpxSource::automatic;
+  double spacing = 10;
   std::string input;
   std::string output;
   bool have_input = false;
@@ -46,6 +52,18 @@ int run(int argc, char** argv) {
       if (!parse_gpx_source(value, &source)) return usage_error("--source needs trk, rte or wpt");
       continue;
     }
+    if (std::strcmp(a, "--spacing") == 0) {
+      // Under a metre the points would only cost memory: the map shows none of them.
+      char* end = nullptr;
+      if (++i == argc) return usage_error("--spacing needs a number of metres");
+      errno = 0;
+      spacing = std::strtod(argv[i], &end);
+      if (errno != 0 || end == argv[i] || *end != '\0' || !(spacing == 0 || spacing >= 1) ||
+          spacing > 1e8) {
+        return usage_error("--spacing needs 0 or a number of metres from 1");
+      }
+      continue;
+    }
     if (std::strcmp(a, "-o") == 0 || std::strcmp(a, "--output") == 0) {
       if (++i == argc) return usage_error("-o needs a file name");
       output = argv[i];
@@ -62,10 +80,11 @@ int run(int argc, char** argv) {
   progress_start(&progress, "gpx2svt");
   GpxImport result;
   std::string error;
-  if (gpx_import(input, source, &result, &error, &progress) != 0) {
+  if (gpx_import(input, source, &result, &error, &progress, spacing) != 0) {
     std::fprintf(stderr, "gpx2svt: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& w : result.warnings) std::fprintf(stderr, "gpx2svt: %s\n", w.c_str());
   Output out;
   if (output_open(&out, output, &error) != 0) {
     std::fprintf(stderr, "gpx2svt: %s\n", error.c_str());

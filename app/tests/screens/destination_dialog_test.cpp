@@ -47,10 +47,12 @@ void open_dialog(SelvaroRun& run, int timeout_ms) {
 }
 
 // Taps a button and acknowledges the message; the main screen follows.
-void choose(SelvaroRun& run, int y, const char* message) {
+// With a shot name, the message screen is saved for a person to look at.
+void choose(SelvaroRun& run, int y, const char* message, const char* shot = nullptr) {
   ASSERT_TRUE(run.tap_until(160, y, [&] {
     return shows_text(run.screen(), font16x32, message, 10, 50, kWhite);
   }));
+  if (shot != nullptr) save_shot(run.screen(), shot);
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
 }
 
@@ -80,7 +82,8 @@ TEST(DestinationDialog, RouteFromTheNavigationApplication) {
   EXPECT_EQ(root.read_file(kDestination), "4507.40700 N 130.00000 W\n");
   EXPECT_TRUE(shows_text(run.screen(), font8x16, "Dest: ", 0, 0, 0x07ff));
 
-  // The application has no route: empty second lines, an empty destination.
+  // The application has no route: empty second lines; either route choice
+  // says so and keeps the destination, in the file and on the screen.
   navstub->kill(SIGTERM);
   navstub = std::make_unique<Process>(program_path("navstub"),
                                       std::vector<std::string>{"navstub", "--no-route"});
@@ -89,9 +92,12 @@ TEST(DestinationDialog, RouteFromTheNavigationApplication) {
   save_shot(shot, "destination_no_route");
   EXPECT_TRUE(shows_second_line(shot, 80, 115, ", "));
   EXPECT_TRUE(shows_second_line(shot, 120, 155, ", "));
-  choose(run, 140, "Destination set");
-  EXPECT_EQ(root.read_file(kDestination), "   \n");
-  EXPECT_EQ(colours_in(run.screen(), 0, 0, 277, 15), "0000");  // no destination line
+  for (int y : {100, 140}) {
+    if (y != 100) open_dialog(run, 8000);
+    choose(run, y, kNoRoute, "destination_no_route_chosen");
+    EXPECT_EQ(root.read_file(kDestination), "4507.40700 N 130.00000 W\n");
+    EXPECT_TRUE(shows_text(run.screen(), font8x16, "Dest: ", 0, 0, 0x07ff));
+  }
 
   open_dialog(run, 8000);
   choose(run, 60, "Destination set");  // the current position
@@ -102,22 +108,79 @@ TEST(DestinationDialog, RouteFromTheNavigationApplication) {
   run.process().kill(SIGTERM);
 }
 
-// Without an answer the screen stays black for about fifteen seconds, then
-// offers every choice all the same.
+// Without an answer the screen says for about fifteen seconds that it asks,
+// then offers every choice all the same. A tap made meanwhile (here on
+// "Unset destination") was aimed at nothing and is dropped; the route
+// choice says there is no route and keeps the destination.
 TEST(DestinationDialog, NavigationApplicationNotAnswering) {
   TempRoot root;
   SelvaroRun run(root);
   root.write_file("/var/run/selvarod.actual", kFix);
+  root.write_file(kDestination, "4530.1234 N 00830.0000 E\n");
   run.start();
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   const auto asked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(run.tap_until(197, 117, [&] { return dialog_showing(run); }, 25000));
+  ASSERT_TRUE(run.tap_until(197, 117, [&] {
+    return shows_text(run.screen(), font8x16, kAskingNavigation, 16, 112, kWhite);
+  }));
+  save_shot(run.screen(), "destination_asking");
+  screen_tap(root, 160, 180);
+  ASSERT_TRUE(wait_until([&] { return dialog_showing(run); }, 25000));
   EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(14));
   wait_until([&] { return shows_second_line(run.screen(), 80, 115, ", "); }, 5000);
   const ScreenCapture shot = run.screen();
   EXPECT_TRUE(shows_second_line(shot, 80, 115, ", "));
-  choose(run, 220, "Canceled");
-  EXPECT_FALSE(root.exists(kDestination));
+  // Between two buttons, the rows of the waiting message are black again.
+  EXPECT_EQ(colours_in(shot, 16, 116, 303, 119), "0000");
+  choose(run, 100, kNoRoute);
+  EXPECT_EQ(root.read_file(kDestination), "4530.1234 N 00830.0000 E\n");
+  run.process().kill(SIGTERM);
+}
+
+bool arrow_is_red(const SelvaroRun& run) {
+  return colours_in(run.screen(), 280, 119, 319, 190).find("f800") != std::string::npos;
+}
+
+// The red arrow may keep its direction while the position is invalid, but
+// only towards the destination it was computed for: a destination set
+// meanwhile is shown without an arrow until one can be computed. Without a
+// position, "Use current position" keeps the old destination.
+TEST(DestinationDialog, ArrowForgetsTheOldDestination) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", kFix);
+  root.write_file(kDestination, "4530.1234 N 00830.0000 E\n");  // to the east
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  EXPECT_TRUE(arrow_is_red(run));
+
+  root.write_file("/var/run/selvarod.actual",
+                  "134510.000,,,,,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,\n");
+  ASSERT_TRUE(run.wait_passes(2));
+  auto navstub = std::make_unique<Process>(
+      program_path("navstub"),
+      std::vector<std::string>{"navstub", "--route", "500000", "4500000", "-150000", "4512345"});
+  auto open_without_fix = [&] {
+    ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+    ASSERT_TRUE(run.tap_until(197, 117, [&] {
+      const ScreenCapture s = run.screen();
+      return shows_text(s, font8x16, "Set destination", 10, 10, kWhite) &&
+             shows_second_line(s, 40, 75, ", ");
+    }));
+  };
+  open_without_fix();
+  choose(run, 60, kNoPosition, "destination_no_position");
+  EXPECT_EQ(root.read_file(kDestination), "4530.1234 N 00830.0000 E\n");
+
+  open_without_fix();
+  choose(run, 100, "Destination set");  // far to the west
+  EXPECT_EQ(root.read_file(kDestination), "4507.40700 N 130.00000 W\n");
+  ASSERT_TRUE(run.wait_passes(1));
+  save_shot(run.screen(), "destination_new_without_position");
+  EXPECT_FALSE(arrow_is_red(run));
+
+  root.write_file("/var/run/selvarod.actual", kFix);
+  EXPECT_TRUE(wait_until([&] { return arrow_is_red(run); }, 8000));
   run.process().kill(SIGTERM);
 }
 

@@ -113,7 +113,8 @@ TEST_F(MainScreenTest, ReadoutColoursFollowStatusSatellitesAndAltitude) {
     fields[kAlt] = c.altitude;
     const ScreenCapture shot = draw(fields);
     EXPECT_TRUE(shows_text(shot, font8x16, std::string(c.sats) + " sat", 0, 224, c.sat));
-    EXPECT_TRUE(shows_text(shot, font32x32, c.altitude[0] ? " 1235" : "    0", 0, 192, c.text));
+    // An empty altitude field is no altitude: dashes, not 0.
+    EXPECT_TRUE(shows_text(shot, font32x32, c.altitude[0] ? " 1235" : "  ---", 0, 192, c.text));
     EXPECT_TRUE(shows_text(shot, font8x16, "Km/h", 288, 102, c.text));
   }
 }
@@ -168,6 +169,68 @@ TEST_F(MainScreenTest, DateAndTimeAndTheWatchdogsTimestamp) {
   shot = draw(fields);
   EXPECT_TRUE(shows_text(shot, font8x16, " 134508 Z", 160, 224, kWhite));
   EXPECT_STREQ(state.last_timestamp, "2007.06.15 13:45:07Z");
+}
+
+// The fourth pass that shows the same fix draws its date and time in red,
+// also after the watchdog restarted the daemon; a new fix is white again.
+// The other readouts keep their colours.
+TEST_F(MainScreenTest, OldFixShowsItsTimeInRed) {
+  auto fields = base_fields();
+  for (int pass = 0; pass < 10; ++pass) {
+    SCOPED_TRACE(pass);
+    const ScreenCapture shot = draw(fields);
+    const int colour = pass >= 3 ? kRed : kWhite;
+    EXPECT_TRUE(shows_text(shot, font8x16, "2007.06.15 13:45:07Z", 160, 224, colour));
+    EXPECT_TRUE(shows_text(shot, font32x32, " 1235", 0, 192, kWhite));
+    if (pass == 3) save_shot(shot, "main_stale_fix");
+  }
+  fields[kTime] = "134509.000";
+  EXPECT_TRUE(shows_text(draw(fields), font8x16, "2007.06.15 13:45:09Z", 160, 224, kWhite));
+
+  // A fix that lost its satellites and altitude: grey readouts, red time
+  // once old, and dashes in place of the altitude whatever the correction.
+  settings.altitude_correction = 20;
+  fields[kAlt] = "";
+  fields[kSats] = "02";
+  ScreenCapture shot;
+  for (int pass = 0; pass < 4; ++pass) shot = draw(fields);
+  save_shot(shot, "main_stale_no_altitude");
+  EXPECT_TRUE(shows_text(shot, font8x16, "2007.06.15 13:45:09Z", 160, 224, kRed));
+  EXPECT_TRUE(shows_text(shot, font32x32, "  ---", 0, 192, kGrey));
+  EXPECT_TRUE(shows_text(shot, font8x16, "!", 160, 192, kGrey));
+}
+
+TEST_F(MainScreenTest, LocalTimeByTheUtcOffset) {
+  struct Case {
+    const char* date;
+    const char* time;
+    int offset;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"150607", "134507.000", 60, "2007.06.15 14:45:07"},
+      {"150607", "013000", -330, "2007.06.14 20:00:00"},
+      {"311226", "233000", 60, "2027.01.01 00:30:00"},
+  };
+  settings.has_utc_offset = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    settings.utc_offset_minutes = c.offset;
+    auto fields = base_fields();
+    fields[kDate] = c.date;
+    fields[kTime] = c.time;
+    const ScreenCapture shot = draw(fields);
+    EXPECT_TRUE(shows_text(shot, font8x16, c.shown, 160, 224, kWhite));
+    EXPECT_EQ(colours_in(shot, 312, 224, 319, 239), "0000");  // no "Z"
+    if (c.offset == -330) save_shot(shot, "main_local_time");
+  }
+  // The watchdog still compares the receiver's own timestamps.
+  EXPECT_STREQ(state.last_timestamp, "2026.12.31 23:30:00Z");
+  // A date that cannot be read is shown as it stands, in UTC.
+  auto fields = base_fields();
+  fields[kDate] = "";
+  fields[kTime] = "134508";
+  EXPECT_TRUE(shows_text(draw(fields), font8x16, " 134508 Z", 160, 224, kWhite));
 }
 
 TEST_F(MainScreenTest, ProfileRowsLabelsAndCross) {

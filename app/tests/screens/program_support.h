@@ -25,6 +25,13 @@ class SelvaroRun {
     screen_tap(root_, x, y);
     return wait_until(cond, timeout_ms);
   }
+  // One sample alone into the touchscreen FIFO: a press (pressure 255) or
+  // a release (0), as a driver sends them when the finger stays a while.
+  void touch(int pressure, int x, int y);
+  // Main screens drawn so far (each prints one line about the reference).
+  int passes() const;
+  // Waits until n more main screens than now have been drawn.
+  bool wait_passes(int n, int timeout_ms = 15000) const;
   ScreenCapture screen() const { return read_screen(root_); }
   uint16_t pixel(int x, int y) const { return screen_pixel(root_, x, y); }
   // The main menu is showing (the "Set dest" button's face is there).

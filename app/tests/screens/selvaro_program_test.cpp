@@ -1,11 +1,13 @@
 // The selvaro program run as on the device: start-up, the main loop, the
 // main menu and track rotation, driven by taps and read back by pixels.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "font.h"
 #include "program_support.h"
 #include "screen_support.h"
+#include "touch_event.h"
 
 namespace {
 
@@ -85,6 +88,8 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(shows_text(shot, font8x16, "Start", 17, 101, kWhite, 0, kFace));
   EXPECT_TRUE(shows_text(shot, font8x16, "Record", 13, 117, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), kFace);  // Reset
+  EXPECT_TRUE(shows_text(shot, font8x16, "Trip", 261, 29, kWhite, 0, kFace));
+  EXPECT_EQ(shot.at(239, 37), 0);  // left of it, the header's side
   EXPECT_EQ(inheritable_descriptors(run.process().pid(), root.dir()), "");
 
   // Beside every button: black, and the buttons still answer.
@@ -92,12 +97,18 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(wait_until([&] { return colours_in(run.screen(), 0, 0, 319, 239) == "0000"; }, 5000))
       << colours_in(run.screen(), 0, 0, 319, 239);
   EXPECT_EQ(root.read_file(bookmarks), by_hand);
-  // The mark starts on a line of its own.
-  ASSERT_TRUE(run.tap_until(277, 117, [&] { return root.read_file(bookmarks) != by_hand; }));
+  // Mark without a fix: the line as always, on a line of its own after the
+  // unfinished one, and the screen says so until a tap.
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "nothing marked", 10, 82, kWhite);
+  }));
+  shot = run.screen();
+  save_shot(shot, "mark_no_position");
+  EXPECT_TRUE(shows_text(shot, font16x32, "No position:", 10, 50, kWhite));
   EXPECT_EQ(root.read_file(bookmarks), by_hand + "\n    uncommented\n");
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
 
   // Start, then the menu offers Stop and no Reset.
-  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return root.exists("/mnt/sdcard/selvaro/recording"); }));
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
@@ -244,6 +255,201 @@ TEST(SelvaroProgram, LongTrackIsThinnedInMemoryOnly) {
   EXPECT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
   EXPECT_TRUE(root.read_file(track) == text) << "the track file changed";
+}
+
+std::string fix_line(const char* time, const char* altitude) {
+  return std::string(time) + ",4530.1234,N,00730.5000,E,1,07,1.2," + altitude +
+         ",M,48.0,M,A,12.0,045.5,150607,\n";
+}
+
+std::string stderr_of(SelvaroRun& run) {
+  run.process().kill(SIGTERM);
+  return run.process().wait(10000).err;
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A release that comes after the press was taken (the finger stayed down
+// longer than the menu's quiet second) is no tap: it used to open the menu
+// again.
+TEST(SelvaroProgram, ReleaseAloneIsNoTap) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  run.touch(255, 277, 117);  // "Mark", held
+  ASSERT_TRUE(wait_until([&] { return !root.read_file("/mnt/sdcard/selvaro/bookmarks").empty(); },
+                         8000));
+  ASSERT_TRUE(run.wait_passes(1));
+  run.touch(0, 277, 117);
+  EXPECT_TRUE(run.wait_passes(2));
+  EXPECT_FALSE(run.menu_showing());
+  run.process().kill(SIGTERM);
+}
+
+// The daemon renews the fix every two to three seconds; the loop reads it
+// every second. Only a new fix is a new point, so a steady climb shows the
+// rising arrow (with every read added, the last three were the same).
+TEST(SelvaroProgram, TrendFollowsNewFixesOnly) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "100.0"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(3));
+  root.write_file("/var/run/selvarod.actual", fix_line("134510.000", "103.0"));
+  ASSERT_TRUE(run.wait_passes(3));
+  root.write_file("/var/run/selvarod.actual", fix_line("134512.000", "106.0"));
+  ASSERT_TRUE(run.wait_passes(3));
+  const ScreenCapture shot = run.screen();
+  save_shot(shot, "trend_rising");
+  EXPECT_TRUE(shows_text(shot, font8x16, "\x18", 168, 192, 0x07e0));
+  run.process().kill(SIGTERM);
+}
+
+// A touchscreen node that always reports readable and never gives data (a
+// failing driver) must not make the loop spin: each pass still waits its
+// second, and the failure is said once.
+TEST(SelvaroProgram, FailingTouchDeviceIsWaitedOut) {
+  TempRoot root;
+  SelvaroRun run(root);
+  unlink(root.path("/dev/ts").c_str());
+  ASSERT_EQ(symlink("/dev/null", root.path("/dev/ts").c_str()), 0);
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run.wait_passes(3));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(count(stderr_of(run), "touchscreen: the device gives no data"), 1);
+}
+
+// On the input event device without calibration no touch has a position:
+// the release that ends it must not open the menu (whose buttons could
+// never be hit), and the program says once why touches do nothing.
+TEST(SelvaroProgram, UncalibratedEventDeviceIgnoresTouches) {
+  TempRoot root;
+  SelvaroRun run(root);
+  unlink(root.path("/dev/ts").c_str());
+  root.make_fifo("/dev/input/event0");
+  root.write_file("/var/run/selvarod.actual", fix_line("134507.000", "1234.6"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(1));
+  const int fd = open(root.path("/dev/input/event0").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const InputEvent32 touch[] = {{0, 0, kEvKey, kBtnTouch, 1}, {0, 0, kEvAbs, kAbsX, 500},
+                                {0, 0, kEvAbs, kAbsY, 300}, {0, 0, kEvKey, kBtnTouch, 0}};
+  ASSERT_EQ(write(fd, touch, sizeof touch), static_cast<ssize_t>(sizeof touch));
+  close(fd);
+  ASSERT_TRUE(wait_until([&] {
+    return run.process().out().find("Button release -> Full dataset") != std::string::npos;
+  }, 8000));
+  EXPECT_TRUE(run.wait_passes(2));
+  EXPECT_FALSE(run.menu_showing());
+  EXPECT_EQ(count(stderr_of(run), "touchscreen: calibration unusable"), 1);
+}
+
+// The number (0 to 999) drawn in white at (x, y) in font8x16, or -1.
+int number_shown(const ScreenCapture& shot, int x, int y) {
+  for (int n = 0; n < 1000; ++n) {
+    if (shows_text(shot, font8x16, std::to_string(n) + " ", x, y, kWhite)) return n;
+  }
+  return -1;
+}
+
+// "Trip" opens the figures of the current track, which keep growing while
+// they show; a tap goes back to the main screen.
+TEST(SelvaroProgram, TripScreen) {
+  TempRoot root;
+  SelvaroRun run(root);
+  root.write_file("/mnt/sdcard/selvaro/tracks/current.svt",
+                  "235900,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,\n"
+                  "000100,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,\n"
+                  "011601,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,\n");
+  // No satellites: no point is added meanwhile.
+  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  setenv("METRICS", "B", 1);
+  run.start();
+  unsetenv("METRICS");
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 37, [&] {
+    return shows_text(run.screen(), font8x16, "3 ", 120, 200, kWhite);
+  }));
+  ScreenCapture shot = run.screen();
+  save_shot(shot, "trip_program");
+  EXPECT_TRUE(shows_text(shot, font16x32, "Trip", 8, 0, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "0.58 mil", 120, 40, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "328 ft", 120, 60, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "1:17:01", 120, 100, kWhite));
+
+  // A fix with a position comes in: the figures take it in at once.
+  root.write_file("/var/run/selvarod.actual",
+                  "011605,4530.5000,N,00730.0000,E,1,08,1.0,1041.0,M,48.0,M,A,0.0,0.0,010127,\n");
+  ASSERT_TRUE(wait_until([&] { return number_shown(run.screen(), 120, 200) > 3; }, 8000));
+  EXPECT_TRUE(shows_text(run.screen(), font8x16, "1:17:05", 120, 100, kWhite));
+
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
+  // White, or red once the same fix has shown for a few passes; the pass
+  // may still be drawing.
+  EXPECT_TRUE(wait_until([&] {
+    shot = run.screen();
+    return shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, kWhite) ||
+           shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, 0xf800);
+  }, 5000));
+
+  // "Reset" starts the figures again with the new, empty track.
+  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(117, 117, [&] {
+    return shows_text(run.screen(), font16x32, "past-1.svt", 0, 96, kWhite);
+  }));
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 37, [&] {
+    return shows_text(run.screen(), font8x16, "0 ", 120, 200, kWhite);
+  }));
+  EXPECT_TRUE(shows_text(run.screen(), font8x16, "0.00 mil", 120, 40, kWhite));
+  run.process().kill(SIGTERM);
+}
+
+// "Mark" with a position says it marked it; a card that takes no bookmark
+// says so instead of claiming a mark.
+TEST(SelvaroProgram, MarkConfirmation) {
+  TempRoot root;
+  SelvaroRun run(root);
+  const char* bookmarks = "/mnt/sdcard/selvaro/bookmarks";
+  root.write_file("/var/run/selvarod.actual",
+                  "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,"
+                  "150607,\n");
+  run.start();
+  auto main_showing = [&] { return run.pixel(279, 0) == 0x001f; };
+  ASSERT_TRUE(wait_until(main_showing, 5000));
+
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "Position marked", 10, 50, kWhite);
+  }));
+  save_shot(run.screen(), "mark_position");
+  EXPECT_EQ(root.read_file(bookmarks), "4530.1234 N 00730.5000 E uncommented\n");
+  ASSERT_TRUE(run.tap_until(160, 120, main_showing));
+
+  unlink(root.path(bookmarks).c_str());
+  root.mkdirs(bookmarks);  // a directory in its place: nothing can be written
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(277, 117, [&] {
+    return shows_text(run.screen(), font16x32, "card error", 10, 82, kWhite);
+  }));
+  EXPECT_TRUE(shows_text(run.screen(), font16x32, "Not marked:", 10, 50, kWhite));
+  ASSERT_TRUE(run.tap_until(160, 120, main_showing));
+  run.process().kill(SIGTERM);
 }
 
 }  // namespace

@@ -148,18 +148,85 @@ RunResult run(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-TEST(GpxTools, RoundTripKeepsEveryPointToItsPrecision) {
+namespace {
+
+// Lines a receiver writes that are easy to get wrong on the way back.
+const char* const kTrickyLines[] = {
+    "081003.00,4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,A,2.35,52.6,200823,",
+    // Fractions of a second and of minutes beyond GPX's habits, south-west,
+    // a negative geoid separation, the last day of 2099, a variation.
+    "134507.5,3345.123456,S,07030.5,W,2,12,0.8,-29.8,M,-2.1,M,A,0.00,359.9,311299,1.2",
+    // Feet, eight decimals of minutes, no time.
+    ",4530.12345678,N,00339.16300000,W,1,05,,1000,F,,,,,,,",
+    // Simulated, and an altitude unit that is neither metres nor feet.
+    ",4006.0000,N,00339.1630,W,8,09,,695.7,Q,,,A,,,,",
+    // A position without a fix; RTK quality; leading zeros everywhere.
+    "224012.000,3340.8472,S,15117.3205,E,0,00,99.0,064.19,M,022.4,M,V,,,120312,",
+    "101010,0101.0000,N,00101.0000,E,4,007,00.9,0001.0,M,,,A,000.1,005.0,010120,",
+    // The meridian at 180 degrees, which GPX writes as -180.
+    "000000,0000.0000,S,18000.0000,E,,,,,,,,A,,,010100,",
+};
+
+std::vector<std::string> file_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// The track points of a file as svt2gpx takes them, as their lines.
+std::string point_lines(const std::vector<FixRecord>& records) {
+  std::string out;
+  for (const FixRecord& r : records) {
+    GpxPoint p;
+    if (gpx_point_from_fix(r, &p) == FixPoint::point) out += line_of(r);
+  }
+  return out;
+}
+
+// Sizes of the segments of each track, as "3,1|2" (tracks split by "|").
+std::string segment_sizes(const std::string& gpx) {
+  std::string out;
+  int in_segment = -1;
+  for (std::size_t at = gpx.find('<'); at != std::string::npos; at = gpx.find('<', at + 1)) {
+    auto tag = [&](const char* t) { return gpx.compare(at, std::strlen(t), t) == 0; };
+    if (tag("<trk>")) {
+      if (!out.empty()) out += "|";
+    } else if (tag("<trkseg/>")) {
+      out += out.empty() || out.back() == '|' ? "0" : ",0";
+    } else if (tag("<trkseg>")) {
+      in_segment = 0;
+    } else if (tag("<trkpt ")) {
+      ++in_segment;
+    } else if (tag("</trkseg>")) {
+      if (!out.empty() && out.back() != '|') out += ",";
+      out += std::to_string(in_segment);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every line that becomes a point comes back byte for byte: what the
+// receiver wrote travels in our extension and is taken back when the
+// standard values still say the same.
+TEST(GpxTools, RoundTripGivesBackEveryLineByteForByte) {
   TempRoot root;
-  std::vector<std::string> args = {"svt2gpx"};
-  std::vector<FixRecord> all;
+  std::vector<std::string> args = {"svt2gpx", "-o", root.path("/all.gpx")};
+  std::string want;
+  std::string tricky;
+  for (const char* line : kTrickyLines) tricky += std::string(line) + "\n";
+  root.write_file("/tricky.svt", tricky);
+  args.push_back(root.path("/tricky.svt"));
+  want += point_lines(records_of_text(tricky));
   for (const char* capture : kCaptures) {
     const std::vector<FixRecord> records = records_of_capture(capture);
-    const std::string file = root.path("/" + std::string(capture).substr(0, 6) + ".svt");
-    root.write_file(file.substr(root.dir().size()), svt_text(records));
-    args.push_back(file);
-    all.insert(all.end(), records.begin(), records.end());
+    const std::string file = "/" + std::string(capture).substr(0, 6) + ".svt";
+    root.write_file(file, svt_text(records));
+    args.push_back(root.path(file));
+    want += point_lines(records);
   }
-  args.insert(args.begin() + 1, {"-o", root.path("/all.gpx")});
   RunResult r = run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -167,13 +234,64 @@ TEST(GpxTools, RoundTripKeepsEveryPointToItsPrecision) {
   r = run({"xmllint", "--noout", "--nonet", "--schema",
            std::string(GPX_TEST_DATA_DIR) + "/gpx11-subset.xsd", root.path("/all.gpx")});
   EXPECT_EQ(r.status, 0) << "xmllint (Debian libxml2-utils): " << r.err;
+  EXPECT_NE(root.read_file("/all.gpx").find("<name>telit-</name>"), std::string::npos);
 
-  // One track per file, named after it; the segments follow each other.
-  const std::string gpx = root.read_file("/all.gpx");
-  EXPECT_NE(gpx.find("<name>telit-</name>"), std::string::npos);
   r = run({"gpx2svt", root.path("/all.gpx")});
   ASSERT_EQ(r.status, 0) << r.err;
-  expect_same_points(all, records_of_text(r.out), "svt -> gpx -> svt");
+  const std::vector<std::string> got = file_lines(r.out);
+  const std::vector<std::string> expected = file_lines(want);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i;
+  for (const char* line : kTrickyLines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+// Without our extension (another program dropped it) or with a line that
+// no longer matches the point (another program moved it), the standard
+// values make the line: the receiver's digits where the GPX value is theirs.
+TEST(GpxTools, WithoutTheReceiversLineTheValuesComeBack) {
+  TempRoot root;
+  struct Case {
+    const char* line;
+    const char* back;
+  } cases[] = {
+      {"081003.00,4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,A,2.35,52.6,200823,",
+       "081003.000,4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,A,2.35,52.6,200823,"},
+      {"134507.5,3345.123456,S,07030.5,W,2,12,0.8,-29.8,M,-2.1,M,A,0.00,359.9,311299,1.2",
+       "134507.500,3345.123456,S,07030.5000,W,2,12,0.8,-29.8,M,-2.1,M,A,0.00,359.9,311299,"},
+      // Feet become metres; RTK is a 3d fix; the receiver's zeros go.
+      {",4530.12345678,N,00339.16300000,W,4,5,,1000,F,,,,,,,",
+       ",4530.12345678,N,00339.1630,W,1,05,,304.8,M,,,A,,,,"},
+      {"224012.000,3340.8472,S,15117.3205,E,0,00,99.0,064.19,M,022.4,M,V,,,120312,",
+       "224012.000,3340.8472,S,15117.3205,E,0,00,99.0,64.19,M,22.4,M,V,,,120312,"},
+  };
+  for (const Case& c : cases) {
+    root.write_file("/in.svt", std::string(c.line) + "\n");
+    RunResult r = run({"svt2gpx", "-o", root.path("/out.gpx"), root.path("/in.svt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string gpx = root.read_file("/out.gpx");
+    const std::size_t at = gpx.find("<selvaro:line>");
+    ASSERT_NE(at, std::string::npos);
+    gpx.erase(at, gpx.find("</selvaro:line>") + 15 - at);
+    root.write_file("/stripped.gpx", gpx);
+    r = run({"gpx2svt", root.path("/stripped.gpx")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.back) + "\n") << c.line;
+  }
+
+  // Moved 0.0001 degrees north elsewhere: the new place wins over the line.
+  root.write_file("/in.svt", std::string(kTrickyLines[0]) + "\n");
+  RunResult r = run({"svt2gpx", "-o", root.path("/out.gpx"), root.path("/in.svt")});
+  ASSERT_EQ(r.status, 0);
+  std::string gpx = root.read_file("/out.gpx");
+  const std::string was = "<trkpt lat=\"46.487138333\"";
+  const std::size_t at = gpx.find(was);
+  ASSERT_NE(at, std::string::npos) << gpx;
+  gpx.replace(at, was.size(), "<trkpt lat=\"46.487238333\"");
+  root.write_file("/moved.gpx", gpx);
+  r = run({"gpx2svt", root.path("/moved.gpx")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "081003.000,4629.2343,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,A,2.35,52.6,200823,\n");
 }
 
 TEST(GpxTools, GpsbabelReadsOurGpxAsWeMeantIt) {
@@ -223,7 +341,10 @@ TEST(GpxTools, GpsbabelReadsOurGpxAsWeMeantIt) {
     r = run({"gpsbabel", "-i", "gpx", "-f", root.path("/ours.gpx"), "-o", "gpx,gpxver=1.1", "-F",
              root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
-    r = run({"gpx2svt", root.path("/theirs.gpx")});
+    EXPECT_EQ(segment_sizes(root.read_file("/theirs.gpx")),
+              segment_sizes(root.read_file("/ours.gpx")))
+        << capture;
+    r = run({"gpx2svt", "--spacing", "0", root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << r.err;
     expect_same_points(records, records_of_text(r.out), std::string("gpsbabel ") + capture);
   }
@@ -253,7 +374,7 @@ TEST(GpxTools, GpsbabelGpxOfACaptureReadsBackToTheReceiversPositions) {
     RunResult r = run({"gpsbabel", "-i", "nmea", "-f", shared_data(std::string("nmea/") + capture),
                        "-o", "gpx,gpxver=1.1", "-F", root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
-    r = run({"gpx2svt", root.path("/theirs.gpx")});
+    r = run({"gpx2svt", "--spacing", "0", root.path("/theirs.gpx")});
     if (r.status != 0) {
       // gpsbabel keeps no point of a receiver without a fix (demo mode).
       EXPECT_NE(r.err.find("no track points"), std::string::npos) << capture << r.err;
@@ -283,4 +404,38 @@ TEST(GpxTools, GpsbabelGpxOfACaptureReadsBackToTheReceiversPositions) {
     }
   }
   EXPECT_GT(compared, 30);
+}
+
+// The segments where the fix was lost and the bookmarks as waypoints, as
+// gpsbabel reads them from a card folder's export.
+TEST(GpxTools, GpsbabelReadsOurSegmentsAndWaypoints) {
+  TempRoot root;
+  const std::string tracks = "/card/selvaro/tracks/";
+  root.mkdirs(tracks);
+  auto fix = [](const char* time, const char* lat) {
+    return std::string(time) + "," + lat + ",N,00730.0000,E,1,08,1.0,1000.0,M,,,A,,,150607,\n";
+  };
+  // Two minutes without a fix; then a 10 km jump within 2 s.
+  root.write_file(tracks + "past-1.svt", fix("120000", "4600.0000") + fix("120002", "4600.0010") +
+                                             fix("120203", "4600.0020"));
+  root.write_file(tracks + "current.svt", fix("130000", "4600.0000") + fix("130002", "4605.4000") +
+                                              fix("130004", "4605.4010"));
+  root.write_file("/card/selvaro/bookmarks",
+                  "4600.0000 N 00730.0000 E uncommented\n    uncommented\n"
+                  "4601.0000 N 00731.0000 E uncommented\n");
+  RunResult r = run({"svt2gpx", "-o", root.path("/ours.gpx"), root.path("/card")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string ours = root.read_file("/ours.gpx");
+  EXPECT_EQ(segment_sizes(ours), "2,1|1,2");
+  r = run({"gpsbabel", "-i", "gpx", "-f", root.path("/ours.gpx"), "-o", "gpx,gpxver=1.1", "-F",
+           root.path("/theirs.gpx")});
+  ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
+  const std::string theirs = root.read_file("/theirs.gpx");
+  EXPECT_EQ(segment_sizes(theirs), "2,1|1,2") << theirs;
+  for (const char* name : {"<name>Bookmark 1</name>", "<name>Bookmark 3</name>"}) {
+    EXPECT_NE(theirs.find(name), std::string::npos) << name;
+  }
+  r = run({"xmllint", "--noout", "--nonet", "--schema",
+           std::string(GPX_TEST_DATA_DIR) + "/gpx11-subset.xsd", root.path("/ours.gpx")});
+  EXPECT_EQ(r.status, 0) << "xmllint: " << r.err;
 }

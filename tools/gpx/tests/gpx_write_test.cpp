@@ -70,6 +70,7 @@ TEST(GpxExport, PointFromFixLine) {
        "        <extensions>\n"
        "          <selvaro:speed>6.173</selvaro:speed>\n"
        "          <selvaro:course>45.5</selvaro:course>\n"
+       "          <selvaro:line>134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5</selvaro:line>\n"
        "        </extensions>\n"
        "      </trkpt>"},
       // No fix, but a position: a point, as on the map, marked as no fix.
@@ -81,6 +82,9 @@ TEST(GpxExport, PointFromFixLine) {
        "        <fix>none</fix>\n"
        "        <sat>0</sat>\n"
        "        <hdop>99.0</hdop>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>224012.000,3340.8472,S,15117.3205,E,0,00,99.0,064.19,M,022.4,M,V,,,120312,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Six decimals of minutes and a negative altitude; DGPS.
       {"103424.00,3645.861835,N,03124.155620,E,2,12,0.8,-29.8,M,,,A,,,,",
@@ -89,6 +93,9 @@ TEST(GpxExport, PointFromFixLine) {
        "        <fix>dgps</fix>\n"
        "        <sat>12</sat>\n"
        "        <hdop>0.8</hdop>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>103424.00,3645.861835,N,03124.155620,E,2,12,0.8,-29.8,M,,,A,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Eight decimals need ten decimals of degrees; an altitude in feet.
       {",4530.12345678,N,00339.16300000,W,1,05,,1000,F,,,,,,,",
@@ -96,18 +103,27 @@ TEST(GpxExport, PointFromFixLine) {
        "        <ele>304.8</ele>\n"
        "        <fix>3d</fix>\n"
        "        <sat>5</sat>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>,4530.12345678,N,00339.16300000,W,1,05,,1000,F,,,,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // 180 E is the meridian GPX writes as -180; RMC only: a 2d fix.
       {"000000,0000.0000,S,18000.0000,E,,,,,,,,A,,,010100,",
        "<trkpt lat=\"0.000000000\" lon=\"-180.000000000\">\n"
        "        <time>2000-01-01T00:00:00Z</time>\n"
        "        <fix>2d</fix>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>000000,0000.0000,S,18000.0000,E,,,,,,,,A,,,010100,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
       // Simulation (quality 8) has no GPX fix type; an altitude unit that is
       // neither metres nor feet gives no elevation.
       {",4006.0000,N,00339.1630,W,8,09,,695.7,Q,,,A,,,,",
        "<trkpt lat=\"40.100000000\" lon=\"-3.652716667\">\n"
        "        <sat>9</sat>\n"
+       "        <extensions>\n"
+       "          <selvaro:line>,4006.0000,N,00339.1630,W,8,09,,695.7,Q,,,A,,,,</selvaro:line>\n"
+       "        </extensions>\n"
        "      </trkpt>"},
   };
   for (const Case& c : cases) EXPECT_EQ(trkpt_of(c.line), c.trkpt) << c.line;
@@ -191,13 +207,20 @@ TEST(Svt2gpx, ConvertsAllFilesOrNothing) {
   }
   EXPECT_EQ(trkpts, 3u);
 
+  // A bad line costs that line only: skipped with its place, and counted.
   r = run_program(bin, {"svt2gpx", root.path("/past-1.svt"), root.path("/broken.svt")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("broken.svt:3: position 9130.0000,N,00730.5000,E is out of range"),
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<name>broken</name>"), std::string::npos);
+  EXPECT_NE(r.err.find("broken.svt:3: position 9130.0000,N,00730.5000,E is out of range; "
+                       "line skipped\n"),
             std::string::npos)
       << r.err;
-  for (const char* missing : {"/none.svt", "/"}) {
+  EXPECT_NE(r.err.find("svt2gpx: 2 tracks, 4 points in 2 segments, 0 waypoints; "
+                       "1 bad line skipped\n"),
+            std::string::npos)
+      << r.err;
+  root.mkdirs("/no-tracks");
+  for (const char* missing : {"/none.svt", "/no-tracks"}) {
     r = run_program(bin, {"svt2gpx", "-o", root.path("/out.gpx"), root.path("/past-1.svt"),
                           root.path(missing)});
     EXPECT_EQ(r.status, 1) << missing;
@@ -246,4 +269,152 @@ TEST(Progress, QuietForASecondThenOnceASecond) {
   progress_start(&quiet, "gpx2svt");
   progress_update(&quiet, "x", 1, 0, "bytes");
   EXPECT_FALSE(quiet.shown);
+}
+
+namespace {
+
+// Segment sizes of the first track of svt2gpx's output, as "2,1".
+std::string segments_of(const std::string& gpx) {
+  std::string out;
+  int n = -1;
+  for (std::size_t at = gpx.find('<'); at != std::string::npos; at = gpx.find('<', at + 1)) {
+    if (gpx.compare(at, 8, "<trkseg>") == 0) n = 0;
+    if (gpx.compare(at, 7, "<trkpt ") == 0) ++n;
+    if (gpx.compare(at, 9, "</trkseg>") == 0) out += (out.empty() ? "" : ",") + std::to_string(n);
+  }
+  return out;
+}
+
+// A fix at hhmmss on ddmmyy, dmin thousandths of a minute north of 46 N.
+std::string fix_at(const char* time, const char* date, int dmin) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%s,46%02d.%03d0,N,00730.0000,E,1,08,1.0,1000.0,M,,,A,,,%s,\n",
+                time, dmin / 1000, dmin % 1000, date);
+  return line;
+}
+
+}  // namespace
+
+// A new segment only where the fix was lost: a gap beyond --gap seconds or
+// a jump faster than any walker or car.
+TEST(Svt2gpx, SegmentsWhereTheFixWasLost) {
+  TempRoot root;
+  const char* d = "150607";
+  struct Case {
+    std::string why;
+    std::string lines;
+    std::vector<std::string> options;
+    std::string segments;
+  } cases[] = {
+      {"2 s apart", fix_at("120000", d, 0) + fix_at("120002", d, 1) + fix_at("120004", d, 2), {},
+       "3"},
+      {"60 s is no gap", fix_at("120000", d, 0) + fix_at("120100", d, 1), {}, "2"},
+      {"61 s is", fix_at("120000", d, 0) + fix_at("120101", d, 1), {}, "1,1"},
+      {"--gap 30", fix_at("120000", d, 0) + fix_at("120045", d, 1), {"--gap", "30"}, "1,1"},
+      {"midnight and a new date", fix_at("235959", d, 0) + fix_at("000001", "160607", 1), {}, "2"},
+      {"the clock stepped back", fix_at("120000", d, 0) + fix_at("100000", d, 1), {}, "1,1"},
+      // 0.162' of latitude is 300 m: in 2 s beyond 100 m/s, in 4 s not.
+      {"a jump of 10 km in 2 s", fix_at("120000", d, 0) + fix_at("120002", d, 5400), {}, "1,1"},
+      {"300 m in 2 s", fix_at("120000", d, 0) + fix_at("120002", d, 162), {}, "1,1"},
+      {"300 m in 4 s", fix_at("120000", d, 0) + fix_at("120004", d, 162), {}, "2"},
+      {"noise: 150 m in 1 s", fix_at("120000", d, 0) + fix_at("120001", d, 81), {}, "2"},
+      // A point without a time neither splits nor hides a gap around it.
+      {"untimed between", fix_at("120000", d, 0) + fix_at("", "", 1) + fix_at("120200", d, 2), {},
+       "2,1"},
+  };
+  for (const Case& c : cases) {
+    root.write_file("/t.svt", c.lines);
+    std::vector<std::string> argv = {"svt2gpx"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(root.path("/t.svt"));
+    RunResult r = run_program(program_path("svt2gpx"), argv);
+    EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
+    EXPECT_EQ(segments_of(r.out), c.segments) << c.why;
+  }
+  for (const char* bad : {"-1", "ten", ""}) {
+    RunResult r = run_program(program_path("svt2gpx"), {"svt2gpx", "--gap", bad, "t.svt"});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--gap needs"), std::string::npos) << r.err;
+  }
+}
+
+// A card folder: its recorded tracks in order (not the user's reference),
+// its bookmarks as waypoints, the metadata's bounds around all of them.
+TEST(Svt2gpx, CardFolderWithBookmarks) {
+  TempRoot root;
+  const std::string card = "/card/selvaro";
+  root.mkdirs(card + "/tracks");
+  const std::string line = fix_at("120000", "150607", 0);
+  for (const char* name : {"past-10.svt", "past-2.svt", "current.svt", "reference.svt",
+                           "past-x.svt"}) {
+    root.write_file(card + "/tracks/" + name, line);
+  }
+  root.write_file(card + "/tracks/notes.txt", "not a track\n");
+  root.write_file(card + "/bookmarks",
+                  "4530.5000 S 00730.0000 W uncommented\n"
+                  "    uncommented\n"
+                  "4530.5000 X 00730.0000 E uncommented\n"
+                  "4700.0000 N 00800.0000 E uncommented\n"
+                  "9130.0000 N 00800.0000 E uncommented\n");
+  root.write_file("/other-bookmarks", "4600.0000 N 00700.0000 E uncommented\n");
+  const std::string bin = program_path("svt2gpx");
+
+  for (const std::string& folder : {card, card + "/tracks/", std::string("/card")}) {
+    RunResult r = run_program(bin, {"svt2gpx", root.path(folder)});
+    ASSERT_EQ(r.status, 0) << folder << ": " << r.err;
+    const std::size_t p2 = r.out.find("<name>past-2</name>");
+    const std::size_t p10 = r.out.find("<name>past-10</name>");
+    const std::size_t cur = r.out.find("<name>current</name>");
+    EXPECT_TRUE(p2 < p10 && p10 < cur && cur != std::string::npos) << folder << "\n" << r.out;
+    EXPECT_EQ(r.out.find("<name>reference</name>"), std::string::npos);
+    EXPECT_NE(r.out.find("<wpt lat=\"-45.508333333\" lon=\"-7.500000000\">\n"
+                         "    <name>Bookmark 1</name>"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("<name>Bookmark 4</name>"), std::string::npos);
+    EXPECT_NE(r.out.find("<bounds minlat=\"-45.508333334\" minlon=\"-7.500000000\" "
+                         "maxlat=\"47.000000000\" maxlon=\"8.000000000\"/>"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("bookmarks:3: no bookmark position; line skipped\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("bookmarks:5: no bookmark position; line skipped\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("svt2gpx: 3 tracks, 3 points in 3 segments, 2 waypoints; 2 bad lines "
+                         "skipped\n"),
+              std::string::npos)
+        << r.err;
+  }
+  // --bookmarks names the file; given tracks alone, there are no waypoints.
+  RunResult r = run_program(bin, {"svt2gpx", "--bookmarks", root.path("/other-bookmarks"),
+                                  root.path(card)});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<wpt lat=\"46.000000000\" lon=\"7.000000000\">"), std::string::npos);
+  EXPECT_EQ(r.out.find("Bookmark 4"), std::string::npos);
+  r = run_program(bin, {"svt2gpx", root.path(card + "/tracks/current.svt")});
+  EXPECT_EQ(r.out.find("<wpt"), std::string::npos);
+  r = run_program(bin, {"svt2gpx", "--bookmarks", root.path("/none"), root.path(card)});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("none: No such file"), std::string::npos) << r.err;
+}
+
+// Each tool says which one the other's file is for, and writes nothing.
+TEST(Svt2gpx, EachToolRefusesTheOthersInput) {
+  TempRoot root;
+  root.write_file("/t.svt", fix_at("120000", "150607", 0));
+  root.write_file("/t.gpx", "\xEF\xBB\xBF  <?xml version=\"1.0\"?>\n<gpx version=\"1.1\"/>\n");
+  root.write_file("/out", "old");
+  RunResult r = run_program(program_path("svt2gpx"),
+                            {"svt2gpx", "-o", root.path("/out"), root.path("/t.svt"),
+                             root.path("/t.gpx")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "svt2gpx: " + root.path("/t.gpx") +
+                       ": a GPX (XML) file, not a track file: gpx2svt converts GPX to a track "
+                       "file\n");
+  r = run_program(program_path("gpx2svt"),
+                  {"gpx2svt", "-o", root.path("/out"), root.path("/t.svt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gpx2svt: " + root.path("/t.svt") +
+                       ": a track file, not GPX: svt2gpx converts track files to GPX\n");
+  EXPECT_EQ(root.read_file("/out"), "old");
 }

@@ -1,0 +1,111 @@
+#include "fix_time.h"
+
+#include <cstdio>
+
+namespace {
+
+bool two_digits(const char* p, int* value) {
+  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+  *value = (p[0] - '0') * 10 + (p[1] - '0');
+  return true;
+}
+
+bool is_leap(long year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+constexpr long long kSecondsPerDay = 86400;
+constexpr long kDaysTo2000 = 10957;  // from 1970-01-01
+
+// Days from 1970-01-01 to a proleptic Gregorian date and back, counting
+// years from March so that the leap day falls last.
+long days_from_civil(long year, int month, int day) {
+  year -= month <= 2;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const long yoe = year - era * 400;
+  const long doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civil_from_days(long days, long* year, int* month, int* day) {
+  days += 719468;
+  const long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long doe = days - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = yoe + era * 400 + (*month <= 2);
+}
+
+}  // namespace
+
+bool fix_time_seconds(const char* date, const char* utc_time, long long* seconds) {
+  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+  if (!two_digits(date, &day) || !two_digits(date + 2, &month) || !two_digits(date + 4, &year) ||
+      !two_digits(utc_time, &hour) || !two_digits(utc_time + 2, &minute) ||
+      !two_digits(utc_time + 4, &second)) {
+    return false;
+  }
+  static const int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  year += 2000;
+  if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
+      (month == 2 && day == 29 && !is_leap(year)) || hour > 23 || minute > 59 || second > 60) {
+    return false;
+  }
+  *seconds = (days_from_civil(year, month, day) - kDaysTo2000) * kSecondsPerDay + hour * 3600 + minute * 60 +
+             second;
+  return true;
+}
+
+void format_date_time(long long seconds, char* buf, int size) {
+  long long days = seconds / kSecondsPerDay;
+  long long rest = seconds % kSecondsPerDay;
+  if (rest < 0) {
+    rest += kSecondsPerDay;
+    --days;
+  }
+  long year = 0;
+  int month = 0;
+  int day = 0;
+  civil_from_days(static_cast<long>(days) + kDaysTo2000, &year, &month, &day);
+  const int s = static_cast<int>(rest);
+  std::snprintf(buf, static_cast<size_t>(size), "%04ld.%02d.%02d %02d:%02d:%02d", year, month, day,
+                s / 3600, s / 60 % 60, s % 60);
+}
+
+bool parse_utc_offset(const char* text, int* minutes) {
+  const char* p = text;
+  int sign = 1;
+  if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+  int digits = 0;
+  while (p[digits] >= '0' && p[digits] <= '9') ++digits;
+  int hours = 0;
+  int mins = 0;
+  if (digits == 1 || digits == 2) {
+    for (int i = 0; i < digits; ++i) hours = hours * 10 + (p[i] - '0');
+    p += digits;
+    if (*p == ':') {
+      if (!two_digits(p + 1, &mins)) return false;
+      p += 3;
+    }
+  } else if (digits == 4) {
+    two_digits(p, &hours);
+    two_digits(p + 2, &mins);
+    p += 4;
+  } else {
+    return false;
+  }
+  if (*p != '\0' || mins > 59) return false;
+  const int total = sign * (hours * 60 + mins);
+  if (total < -12 * 60 || total > 14 * 60) return false;
+  *minutes = total;
+  return true;
+}
+
+bool format_local_timestamp(const FixRecord& fix, int offset_minutes, char* buf, int size) {
+  long long seconds = 0;
+  if (!fix_time_seconds(fix.date, fix.utc_time, &seconds)) return false;
+  format_date_time(seconds + offset_minutes * 60LL, buf, size);
+  return true;
+}

@@ -1,0 +1,370 @@
+#include "trip_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "nmea.h"
+#include "temp_root.h"
+#include "track.h"
+
+namespace {
+
+FixRecord fix_of(const std::string& text) {
+  FixRecord fix{};
+  std::string line = text + "\n";
+  std::FILE* f = fmemopen(const_cast<char*>(line.data()), line.size(), "r");
+  read_fix_line(f, fix);
+  std::fclose(f);
+  return fix;
+}
+
+// A fix line north of the equator at 7.5 E: latitude as minutes past 45
+// degrees, so 0.001 minute is about 1.85 m.
+FixRecord fix_at(double lat_minutes, const char* altitude, const char* time = "120000",
+                 const char* date = "150626", const char* knots = "2.0") {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%s,45%07.4f,N,00730.0000,E,1,08,1.0,%s,M,48.0,M,A,%s,0.0,%s,",
+                time, lat_minutes, altitude, knots, date);
+  return fix_of(buf);
+}
+
+TripStats stats_of_altitudes(const std::vector<float>& altitudes) {
+  TripStats s;
+  for (float a : altitudes) {
+    TripSample p;
+    p.altitude = a;
+    p.has_altitude = true;
+    trip_stats_add(s, p);
+  }
+  return s;
+}
+
+// Uniform noise in [-amplitude, amplitude] from a fixed seed.
+struct Noise {
+  unsigned state = 12345;
+  float next(float amplitude) {
+    state = state * 1103515245u + 12345u;
+    return (static_cast<float>((state >> 8) & 0xffff) / 65535.0f * 2 - 1) * amplitude;
+  }
+};
+
+}  // namespace
+
+TEST(TripStats, ClimbHysteresis) {
+  struct Case {
+    const char* what;
+    std::vector<float> altitudes;
+    float ascent;
+    float descent;
+  };
+  const Case cases[] = {
+      {"wander below the threshold", {100, 104.9f, 100, 100.2f, 100.1f, 102}, 0, 0},
+      {"a rise of exactly the threshold", {100, 105}, 5, 0},
+      {"up and back down", {100, 105, 100}, 5, 5},
+      {"counted from the last low point", {100, 97, 103}, 6, 0},
+      {"a descent first", {100, 101, 94, 92}, 0, 9},
+      {"a dip below threshold on the way up", {100, 110, 106, 120}, 20, 0},
+      {"a dip of the threshold on the way up", {100, 110, 105, 120}, 25, 5},
+      {"small bumps on the way down", {200, 190, 193, 180, 184, 170}, 0, 30},
+      {"one point", {500}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TripStats s = stats_of_altitudes(c.altitudes);
+    EXPECT_FLOAT_EQ(s.ascent_m, c.ascent);
+    EXPECT_FLOAT_EQ(s.descent_m, c.descent);
+  }
+}
+
+TEST(TripStats, NoisyClimbGivesTheTrueGain) {
+  // 300 m up, then 200 m down, each over 1000 points, with +-2 m of noise
+  // on every point: the noise must not add to either sum.
+  Noise noise;
+  std::vector<float> altitudes;
+  for (int i = 0; i <= 1000; ++i) altitudes.push_back(1000 + 0.3f * i + noise.next(2));
+  for (int i = 1; i <= 1000; ++i) altitudes.push_back(1300 - 0.2f * i + noise.next(2));
+  const TripStats s = stats_of_altitudes(altitudes);
+  EXPECT_NEAR(s.ascent_m, 300, 4);
+  EXPECT_NEAR(s.descent_m, 200, 4);
+  EXPECT_NEAR(s.highest_m, 1300, 2);
+  EXPECT_NEAR(s.lowest_m, 1000, 2);
+
+  // Standing still for an hour of fixes adds nothing.
+  std::vector<float> still;
+  for (int i = 0; i < 1800; ++i) still.push_back(800 + noise.next(2.4f));
+  const TripStats t = stats_of_altitudes(still);
+  EXPECT_EQ(t.ascent_m, 0);
+  EXPECT_EQ(t.descent_m, 0);
+}
+
+TEST(TripStats, TimeAcrossMidnightAndDates) {
+  struct Case {
+    const char* date1;
+    const char* time1;
+    const char* date2;
+    const char* time2;
+    long long elapsed;
+  };
+  const Case cases[] = {
+      {"150626", "120000", "150626", "120130.500", 90},
+      {"150626", "235950", "160626", "000010", 20},     // midnight
+      {"300626", "235959", "010726", "000001", 2},      // end of a month
+      {"311226", "235950", "010127", "000010", 20},     // end of a year
+      {"280224", "230000", "010324", "010000", 26 * 3600},  // leap year: 29 Feb between
+      {"280225", "230000", "010325", "010000", 2 * 3600},
+      {"311299", "120000", "010100", "120000", 0},      // clock back 99 years: never negative
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date1) + " " + c.time1 + " -> " + c.date2 + " " + c.time2);
+    TripStats s;
+    trip_stats_add_fix(s, fix_at(0, "100", c.time1, c.date1));
+    trip_stats_add_fix(s, fix_at(0, "100", c.time2, c.date2));
+    EXPECT_TRUE(s.has_time);
+    EXPECT_EQ(trip_elapsed_s(s), c.elapsed);
+  }
+
+  long long t = 0;
+  const char* bad[][2] = {{"", "120000"},       {"150626", ""},       {"15062", "120000"},
+                          {"320126", "120000"}, {"290225", "120000"}, {"151326", "120000"},
+                          {"150626", "246000"}, {"150626", "12a000"}, {"000626", "120000"}};
+  for (const auto& b : bad) {
+    EXPECT_FALSE(trip_time_of(b[0], b[1], &t)) << b[0] << " " << b[1];
+  }
+  ASSERT_TRUE(trip_time_of("010100", "000000", &t));
+  EXPECT_EQ(t, 0);
+  ASSERT_TRUE(trip_time_of("290224", "000000", &t));
+  EXPECT_EQ(t, (24 * 365 + 6 + 31 + 28) * 86400LL);
+}
+
+TEST(TripStats, Distances) {
+  struct Case {
+    const char* what;
+    double lat1, lon1, lat2, lon2;
+    double metres;  // great circle on the mean radius
+  };
+  const Case cases[] = {
+      {"0.01 degree along the equator", 0, 10, 0, 10.01, 1111.95},
+      {"0.01 degree of longitude at 60 N", 60, 10, 60, 10.01, 555.97},
+      {"one minute of latitude", -33.5, 151, -33.5 + 1 / 60.0, 151, 1853.25},
+      {"across the date line", 10, 179.999, 10, -179.999, 219.01},
+      {"a long step, 2 degrees north-east", 45, 7, 47, 9, 270761.12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TripStats s;
+    TripSample a;
+    a.lat = c.lat1;
+    a.lon = c.lon1;
+    TripSample b = a;
+    b.lat = c.lat2;
+    b.lon = c.lon2;
+    trip_stats_add(s, a);
+    trip_stats_add(s, b);
+    EXPECT_NEAR(s.distance_m, c.metres, c.metres * 2e-4);
+    EXPECT_EQ(s.points, 2);
+    EXPECT_FALSE(s.has_time);
+    EXPECT_FALSE(s.has_altitude);
+  }
+}
+
+TEST(TripStats, MovingTime) {
+  // Walking north 0.03 minutes (55.6 m) per 30 s; then standing with the
+  // position wandering by 3.7 m per 2 s fix (6.7 km/h) while the receiver
+  // says 0.1 kn; then one more step through points without a time.
+  TripStats s;
+  char time[16];
+  int clock = 0;
+  auto stamp = [&](int seconds) {
+    std::snprintf(time, sizeof time, "12%02d%02d", seconds / 60, seconds % 60);
+    return time;
+  };
+  for (int i = 0; i < 5; ++i, clock += 30) trip_stats_add_fix(s, fix_at(0.03 * i, "100", stamp(clock)));
+  const double walked = s.distance_m;
+  EXPECT_NEAR(walked, 4 * 0.03 * 1853.25, 0.1);
+  EXPECT_EQ(s.moving_s, 120);
+  for (int i = 0; i <= 20; ++i, clock += 2) {
+    trip_stats_add_fix(s, fix_at(0.12 + (i % 2) * 0.002, "100", stamp(clock), "150626", "0.1"));
+  }
+  EXPECT_EQ(s.moving_s, 120);
+  // Points filled in between timed points add their distance to the stretch.
+  trip_stats_add_fix(s, fix_at(0.13, "100", "", ""));
+  trip_stats_add_fix(s, fix_at(0.14, "100", "", ""));
+  clock += 28;
+  trip_stats_add_fix(s, fix_at(0.15, "100", stamp(clock), "150626", "3.0"));
+  EXPECT_EQ(s.moving_s, 150);
+  EXPECT_EQ(s.points, 29);
+  EXPECT_EQ(trip_elapsed_s(s), clock);
+  EXPECT_NEAR(s.moving_distance_m, walked + 0.03 * 1853.25, 0.1);
+  EXPECT_NEAR(trip_average_moving_kmh(s), s.moving_distance_m / 150 * 3.6, 1e-9);
+
+  // Without a receiver speed the stretch's own speed decides.
+  TripStats t;
+  trip_stats_add_fix(t, fix_at(0, "100", "120000", "150626", ""));
+  trip_stats_add_fix(t, fix_at(0.0001, "100", "120100", "150626", ""));  // 0.19 m in a minute
+  trip_stats_add_fix(t, fix_at(0.0301, "100", "120200", "150626", ""));  // 55.6 m in a minute
+  EXPECT_EQ(t.moving_s, 60);
+  EXPECT_EQ(trip_average_moving_kmh(TripStats{}), -1);
+}
+
+TEST(TripStats, PointsFollowTheMapRule) {
+  // Only lines whose position parses become points (as on the map); an
+  // empty altitude is no altitude, not 0 m.
+  TempRoot root;
+  const char* file = "/mnt/sdcard/selvaro/tracks/current.svt";
+  root.mkdirs("/mnt/sdcard/selvaro/tracks");
+  root.write_file(file,
+                  "120000,4530.0000,N,00730.0000,E,1,08,1.0,500.0,M,48.0,M,A,0.0,0.0,150626,\n"
+                  ",,,,,,,,,,,,,,,,\n"
+                  "120002,4530.0000,X,00730.0000,E,1,08,1.0,900.0,M,48.0,M,A,0.0,0.0,150626,\n"
+                  "120004,4530.0100,N,00730.0000,E,1,08,1.0,,M,48.0,M,A,0.0,0.0,150626,\n"
+                  "120006,4530.0200,N,00730.0000,E,1,08,1.0,480.0,M,48.0,M,A,0.0,0.0,150626,\n");
+  TripStats s;
+  std::FILE* f = std::fopen(root.path(file).c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  FixRecord fix;
+  while (read_track_line(f, fix) != -1) trip_stats_add_fix(s, fix);
+  std::fclose(f);
+  // The statistics a list keeps as its points are added are the same.
+  TripStats kept;
+  TrackList* list = track_list_create();
+  list->trip = &kept;
+  track_list_load(list, root.path(file).c_str());
+  EXPECT_EQ(s.points, track_list_count(list));
+  track_list_destroy(list);
+  EXPECT_EQ(kept.points, s.points);
+  EXPECT_EQ(kept.distance_m, s.distance_m);
+  EXPECT_EQ(kept.descent_m, s.descent_m);
+  EXPECT_EQ(kept.last_time, s.last_time);
+  EXPECT_EQ(s.points, 3);
+  EXPECT_EQ(s.lowest_m, 480);
+  EXPECT_EQ(s.highest_m, 500);
+  EXPECT_EQ(s.descent_m, 20);
+  EXPECT_EQ(trip_elapsed_s(s), 6);
+}
+
+// Fields are read as the C library reads them, also where a faster path
+// is taken for plain decimals.
+TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
+  std::vector<std::string> altitudes = {"0",    "-0.0", ".5",      "5.",    "064.19", "1234.5678",
+                                        "99999999", "0.1", "-249.9", " 12",   "+3",     "1e3",
+                                        "12abc", "1.2.3", "-",      "."};
+  for (int i = -5000; i <= 90000; i += 7) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", i / 10.0);
+    altitudes.push_back(text);
+    std::snprintf(text, sizeof text, "%.2f", i / 100.0);
+    altitudes.push_back(text);
+  }
+  for (const std::string& a : altitudes) {
+    FixRecord fix = fix_at(0, a.c_str(), "120000", "150626", a.c_str());
+    TripSample p;
+    ASSERT_TRUE(trip_sample_of_fix(fix, &p));
+    char* end = nullptr;
+    const float want = std::strtof(a.c_str(), &end);
+    ASSERT_EQ(p.has_altitude, end != a.c_str()) << a;
+    if (p.has_altitude) {
+      ASSERT_EQ(p.altitude, want) << a;
+    }
+    ASSERT_EQ(p.has_speed, end != a.c_str()) << a;
+    if (p.has_speed) {
+      ASSERT_FLOAT_EQ(p.speed_kmh, want * 1.852f) << a;
+    }
+  }
+
+  // Positions to the receiver's last digit, sign by the hemisphere.
+  struct Case {
+    const char* lat;
+    const char* ns;
+    const char* lon;
+    const char* ew;
+    double want_lat, want_lon;
+  };
+  const Case cases[] = {
+      {"3645.861835", "N", "03125.404417", "E", 36 + 45.861835 / 60, 31 + 25.404417 / 60},
+      {"3340.8472", "S", "15117.3205", "E", -(33 + 40.8472 / 60), 151 + 17.3205 / 60},
+      {"4029.1234", "N", "00339.1630", "W", 40 + 29.1234 / 60, -(3 + 39.1630 / 60)},
+      {"0000.0000", "N", "18000.0000", "W", 0, -180},
+      {"45", "N", "7", "E", 0.75, 7 / 60.0},  // minutes only
+  };
+  for (const Case& c : cases) {
+    char line[256];
+    std::snprintf(line, sizeof line, "120000,%s,%s,%s,%s,1,08,1.0,500,M,48.0,M,A,2.0,0.0,150626,",
+                  c.lat, c.ns, c.lon, c.ew);
+    TripSample p;
+    ASSERT_TRUE(trip_sample_of_fix(fix_of(line), &p)) << line;
+    EXPECT_NEAR(p.lat, c.want_lat, 1e-12) << line;
+    EXPECT_NEAR(p.lon, c.want_lon, 1e-12) << line;
+  }
+}
+
+TEST(TripStats, RealCaptures) {
+  // Expected figures worked out independently from the NMEA text
+  // (haversine on the mean radius, the same hysteresis and moving rule).
+  struct Case {
+    const char* capture;
+    long points;
+    double distance_m;
+    float ascent_m, descent_m, highest_m, lowest_m;
+    long long elapsed_s, moving_s;
+  };
+  const Case cases[] = {
+      {"telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log", 15, 335.35, 19.36f, 0,
+       83.12f, 63.76f, 13, 2},
+      {"quectel-eg25-g_multi-gnss_nofix-then-moving_negative-altitude.log", 23, 701.16, 518.7f,
+       592.3f, 42.2f, -249.9f, 30, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capture);
+    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + c.capture).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    TripStats s;
+    while (!std::feof(f)) {
+      FixRecord r;
+      parse_nmea_stream(f, r);
+      trip_stats_add_fix(s, r);
+    }
+    std::fclose(f);
+    EXPECT_EQ(s.points, c.points);
+    EXPECT_NEAR(s.distance_m, c.distance_m, 0.05);
+    EXPECT_NEAR(s.ascent_m, c.ascent_m, 0.01);
+    EXPECT_NEAR(s.descent_m, c.descent_m, 0.01);
+    EXPECT_FLOAT_EQ(s.highest_m, c.highest_m);
+    EXPECT_FLOAT_EQ(s.lowest_m, c.lowest_m);
+    EXPECT_EQ(trip_elapsed_s(s), c.elapsed_s);
+    EXPECT_EQ(s.moving_s, c.moving_s);
+  }
+}
+
+TEST(TripStats, Lines) {
+  TripStats s;
+  trip_stats_add_fix(s, fix_at(0, "1000.4", "235900", "311226", "2.0"));
+  trip_stats_add_fix(s, fix_at(0.5, "1100.4", "000100", "010127", "2.0"));    // 926.6 m
+  trip_stats_add_fix(s, fix_at(0.5, "1040.4", "011601", "010127", "0.0"));
+  struct Case {
+    TripUnits units;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {{false, 0},
+       {"0.93 Km", "100 m", "60 m", "1:17:01", "0:02:00", "27.8 Km/h", "1100 m", "1000 m", "3"}},
+      {{true, -100},
+       {"0.58 mil", "328 ft", "197 ft", "1:17:01", "0:02:00", "17.3 mph", "3282 ft", "2954 ft",
+        "3"}},
+  };
+  for (const Case& c : cases) {
+    TripLine lines[kTripLineCount];
+    trip_stats_lines(s, c.units, lines);
+    for (int i = 0; i < kTripLineCount; ++i) EXPECT_EQ(lines[i].value, c.values[i]) << lines[i].label;
+  }
+
+  // Nothing known yet.
+  TripLine lines[kTripLineCount];
+  trip_stats_lines(TripStats{}, TripUnits{}, lines);
+  const char* empty[kTripLineCount] = {"0.00 Km", "--", "--", "--", "--", "--", "--", "--", "0"};
+  for (int i = 0; i < kTripLineCount; ++i) EXPECT_STREQ(lines[i].value, empty[i]) << lines[i].label;
+  EXPECT_STREQ(lines[5].label, "Avg moving");
+}

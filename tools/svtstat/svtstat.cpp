@@ -1,0 +1,173 @@
+// svtstat: the trip statistics of track files, as the device's trip screen
+// shows them, and optionally a picture of the altitude profile.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "fix_record.h"
+#include "gpx_write.h"
+#include "png_image.h"
+#include "profile.h"
+#include "settings.h"
+#include "track.h"
+#include "trip_stats.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: svtstat [--imperial] [--correction M] [--profile OUT.png] FILE.svt...\n"
+    "Prints the trip statistics of each track file as the trip screen shows them.\n"
+    "--imperial: miles, feet and mph; --correction M: metres added to the\n"
+    "altitudes, as the altimeter's setting; --profile: the altitude against\n"
+    "the distance of all files, one after the other, as a PNG picture.\n"
+    "Lines the device would not take (a line cut by a power loss) are not counted.\n";
+
+constexpr double kFeetPerMetre = 3.2808;  // as the readouts and the trip screen
+constexpr double kMilesPerKm = 0.62137;
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "svtstat: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+// The device reads the user's reference track more leniently than the
+// tracks that the daemon records.
+TrackLines lines_rule(const std::string& path) {
+  return track_name_from_path(path) == "reference" ? TrackLines::kAny : TrackLines::kWholeOnly;
+}
+
+void print_stats(const std::string& title, const TripStats& stats, const TripUnits& units) {
+  TripLine lines[kTripLineCount];
+  trip_stats_lines(stats, units, lines);
+  std::printf("%s\n", title.c_str());
+  for (const TripLine& l : lines) std::printf("  %-11s %s\n", l.label, l.value);
+}
+
+// The profile's points of one file: the same lines, points and distances as
+// the statistics, with the altitude as the readouts show it; the distance
+// goes on from start (the way from one file's end to the next file's start
+// was not walked).
+int add_profile(const std::string& path, const TripUnits& units, double start_km,
+                std::vector<ProfilePoint>* out) {
+  TripStats walk;
+  std::FILE* f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) return -1;
+  FixRecord fix;
+  int whole;
+  bool first = true;
+  const TrackLines rule = lines_rule(path);
+  while ((whole = read_track_line(f, fix)) != -1) {
+    if (whole != 1 && rule == TrackLines::kWholeOnly) continue;
+    TripSample sample;
+    if (!trip_sample_of_fix(fix, &sample)) continue;
+    trip_stats_add(walk, sample);
+    double altitude = static_cast<double>(sample.altitude) + units.correction_m;
+    if (units.imperial) altitude *= kFeetPerMetre;
+    const double km = start_km + walk.distance_m / 1000;
+    out->push_back(ProfilePoint{units.imperial ? km * kMilesPerKm : km, altitude,
+                                sample.has_altitude, first});
+    first = false;
+  }
+  std::fclose(f);
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> files;
+  std::string profile;
+  TripUnits units;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(a, "--imperial") == 0) {
+      units.imperial = true;
+    } else if (std::strcmp(a, "--correction") == 0) {
+      char* end = nullptr;
+      if (++i == argc) return usage_error("--correction needs a number of metres");
+      errno = 0;
+      const long m = std::strtol(argv[i], &end, 10);
+      if (errno != 0 || end == argv[i] || *end != '\0' || m < -kMaxAltitudeCorrection ||
+          m > kMaxAltitudeCorrection) {
+        return usage_error("--correction needs whole metres from -10000 to 10000");
+      }
+      units.correction_m = static_cast<int>(m);
+    } else if (std::strcmp(a, "--profile") == 0) {
+      if (++i == argc) return usage_error("--profile needs a file name");
+      profile = argv[i];
+    } else if (a[0] == '-' && a[1] != '\0') {
+      return usage_error(std::string("unknown option ") + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) return usage_error("no track file");
+
+  // Each file checked before anything is printed.
+  for (const std::string& f : files) {
+    const std::string refusal = refuse_gpx_input(f);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "svtstat: %s\n", refusal.c_str());
+      return 1;
+    }
+    std::FILE* in = std::fopen(f.c_str(), "re");
+    if (in == nullptr) {
+      std::fprintf(stderr, "svtstat: %s: %s\n", f.c_str(), std::strerror(errno));
+      return 1;
+    }
+    std::fclose(in);
+  }
+
+  // The track list does the counting, as on the device.
+  for (const std::string& f : files) {
+    TripStats stats;
+    TrackList* list = track_list_create();
+    if (list == nullptr) throw std::bad_alloc();
+    list->trip = &stats;
+    track_list_load(list, f.c_str(), lines_rule(f));
+    track_list_destroy(list);
+    print_stats(f, stats, units);
+  }
+
+  if (!profile.empty()) {
+    std::vector<ProfilePoint> points;
+    for (const std::string& f : files) {
+      double start = points.empty() ? 0 : points.back().distance;
+      if (units.imperial) start /= kMilesPerKm;
+      if (add_profile(f, units, start, &points) != 0) {
+        std::fprintf(stderr, "svtstat: %s: %s\n", f.c_str(), std::strerror(errno));
+        return 1;
+      }
+    }
+    ProfileLabels labels;
+    labels.title = files.size() == 1 ? track_name_from_path(files[0])
+                                     : track_name_from_path(files.front()) + " to " +
+                                           track_name_from_path(files.back());
+    labels.distance_unit = units.imperial ? "mi" : "km";
+    labels.altitude_unit = units.imperial ? "ft" : "m";
+    const ProfilePicture pic = draw_profile(points, labels);
+    std::string error;
+    if (!png_write_rgb565(profile, pic.pixels.data(), pic.width, pic.height, &error)) {
+      std::fprintf(stderr, "svtstat: %s: %s\n", profile.c_str(), error.c_str());
+      return 1;
+    }
+  }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "svtstat: out of memory: the tracks are too large\n");
+    return 1;
+  }
+}

@@ -1,0 +1,141 @@
+// svtstat through the program: the trip screen's figures for track files,
+// and the profile picture read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "png_image.h"
+#include "process.h"
+#include "profile.h"
+#include "temp_root.h"
+
+namespace {
+
+// Eleven fixes 5 s apart, each 0.06' (111 m) north of the last and 10 m
+// higher: 1.11 km and 100 m of ascent in 50 s.
+std::string climb() {
+  std::string lines;
+  for (int i = 0; i <= 10; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "1200%02d.00,4600.%04d,N,00730.0000,E,1,08,1.0,%d.0,M,48.0,M,A,2.0,0.0,150607,\n",
+                  i * 5, i * 600, 1000 + 10 * i);
+    lines += line;
+  }
+  return lines;
+}
+
+RunResult svtstat(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"svtstat"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(program_path("svtstat"), argv);
+}
+
+}  // namespace
+
+TEST(Svtstat, PrintsTheTripScreensFigures) {
+  TempRoot root;
+  root.write_file("/climb.svt", climb());
+  // A line cut by a power loss is no point on the device, nor here.
+  root.write_file("/cut.svt", climb() + "120055.00,4600.6600,N,00730.0000,E,1,08,1.0,9");
+  const std::string climb_path = root.path("/climb.svt");
+  const std::string cut_path = root.path("/cut.svt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{climb_path},
+       climb_path + "\n"
+       "  Distance    1.11 Km\n  Ascent      100 m\n  Descent     0 m\n"
+       "  Elapsed     0:00:50\n  Moving      0:00:50\n  Avg moving  80.1 Km/h\n"
+       "  Highest     1100 m\n  Lowest      1000 m\n  Points      11\n"},
+      // The altimeter's settings: feet and miles, a correction of the
+      // extremes that leaves the climb alone.
+      {{"--imperial", "--correction", "-100", cut_path},
+       cut_path + "\n"
+       "  Distance    0.69 mil\n  Ascent      328 ft\n  Descent     0 ft\n"
+       "  Elapsed     0:00:50\n  Moving      0:00:50\n  Avg moving  49.7 mph\n"
+       "  Highest     3281 ft\n  Lowest      2953 ft\n  Points      11\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = svtstat(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // One block per file, in the order given.
+  RunResult r = svtstat({climb_path, cut_path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find(climb_path + "\n"), 0u);
+  EXPECT_NE(r.out.find("\n" + cut_path + "\n"), std::string::npos);
+}
+
+TEST(Svtstat, RefusesWhatItCannotRead) {
+  TempRoot root;
+  root.write_file("/climb.svt", climb());
+  root.write_file("/hike.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"/>\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{root.path("/climb.svt"), root.path("/none.svt")}, 1, "none.svt: No such file"},
+      {{root.path("/hike.gpx")}, 1, "gpx2svt"},
+      {{}, 2, "no track file"},
+      {{"--correction", "12m", root.path("/climb.svt")}, 2, "--correction needs"},
+      {{"--correction", "10001", root.path("/climb.svt")}, 2, "--correction needs"},
+      {{"--profile"}, 2, "--profile needs"},
+      {{"--metric", root.path("/climb.svt")}, 2, "unknown option --metric"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = svtstat(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;  // nothing half-printed
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  }
+}
+
+TEST(Svtstat, ProfileSpansThePlotFromLowestToHighest) {
+  TempRoot root;
+  root.write_file("/climb.svt", climb());
+  root.write_file("/no-altitude.svt",
+                  "120000.00,4600.0000,N,00730.0000,E,1,08,1.0,,,,,A,,,150607,\n"
+                  "120005.00,4600.0600,N,00730.0000,E,1,08,1.0,,,,,A,,,150607,\n");
+  RunResult r = svtstat({"--profile", root.path("/climb.png"), root.path("/climb.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<uint16_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(png_read_rgb565(root.path("/climb.png"), px, w, h));
+  ASSERT_EQ(w, 800);
+  ASSERT_EQ(h, 400);
+  int left, top, right, bottom;
+  profile_plot_area(w, h, &left, &top, &right, &bottom);
+  // 1000 m to 1100 m fills the altitude axis (ticks every 20 m); 1.11 km
+  // runs to 1.11 of an axis of 1.2 km.
+  int min_x = w, max_x = -1, min_y = h, max_y = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (px[y * w + x] != 0x001f) continue;
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+  }
+  EXPECT_EQ(min_x, left);
+  EXPECT_NEAR(max_x, left + (right - left) * 1.1117 / 1.2, 2);
+  EXPECT_NEAR(min_y, top, 1);
+  EXPECT_NEAR(max_y, bottom, 1);
+  for (int y = top; y <= bottom; ++y) EXPECT_EQ(px[y * w + left - 1], 0) << "axis at " << y;
+
+  // Without altitudes: axes and a note, no line.
+  r = svtstat({"--profile", root.path("/none.png"), root.path("/no-altitude.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(png_read_rgb565(root.path("/none.png"), px, w, h));
+  for (uint16_t p : px) ASSERT_NE(p, 0x001f);
+
+  r = svtstat({"--profile", root.path("/no/such/dir/x.png"), root.path("/climb.svt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("x.png"), std::string::npos);
+}
