@@ -1,5 +1,6 @@
 #include "destination_store.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,8 +63,15 @@ int set_destination(const char* latitude, const char* lat_hemisphere, const char
       !current.lon_hemisphere[0]) {
     destination_reset();
   }
-  std::FILE* f = std::fopen(device_path(kDestinationPath), "w");
-  if (f == nullptr) return -1;
+  // Written as root: a link at the destination's name is not followed.
+  const int fd = open(device_path(kDestinationPath), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW |
+                      O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  std::FILE* f = fdopen(fd, "w");
+  if (f == nullptr) {
+    close(fd);
+    return -1;
+  }
   int written = std::fprintf(f, "%s %s %s %s\n", current.latitude, current.lat_hemisphere,
                              current.longitude, current.lon_hemisphere);
   int closed = std::fclose(f);

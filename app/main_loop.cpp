@@ -12,6 +12,7 @@
 #include "rc_script.h"
 #include "touch.h"
 #include "track.h"
+#include "track_budget.h"
 #include "trip_screen.h"
 
 namespace {
@@ -63,12 +64,22 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   draw_text(font32x32, "data", 80, 96, 0x07e0);
   fb_flush();
   state.reference_track = track_list_create();
+  track_budget_attach(state.reference_track, TrackRole::kReference);
   track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
   state.current_track = track_list_create();
+  track_budget_attach(state.current_track, TrackRole::kCurrent);
   state.trip = TripStats{};
   if (state.current_track != nullptr) state.current_track->trip = &state.trip;
   track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"),
                   TrackLines::kWholeOnly);
+  if (track_budget_thinnings() > 0) {
+    // Said where the hiker looks while waiting; a tap goes on at once.
+    draw_text(font8x16, "Long tracks: older points", 32, 160, 0x07e0);
+    draw_text(font8x16, "thinned on screen only,", 32, 176, 0x07e0);
+    draw_text(font8x16, "the files stay whole", 32, 192, 0x07e0);
+    fb_flush();
+    touch_wait_tap(3);
+  }
   return settings;
 }
 

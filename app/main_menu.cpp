@@ -17,6 +17,7 @@
 #include "route.h"
 #include "tap_menu.h"
 #include "touch.h"
+#include "track_budget.h"
 #include "trip_stats.h"
 
 namespace {
@@ -32,9 +33,10 @@ bool recording_on() {
   return stat(device_path(kRecordingFlag), &st) == 0;
 }
 
-// The daemon records while the flag file exists; its content is never read.
+// The daemon records while the flag file exists; its content is never read,
+// so one that is there already (or a link) is left as it is.
 void start_recording() {
-  const int fd = open(device_path(kRecordingFlag), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open(device_path(kRecordingFlag), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) close(fd);
 }
 
@@ -43,7 +45,7 @@ void stop_recording() { unlink(device_path(kRecordingFlag)); }
 // Creates an empty file, never opening one that exists. 0 also when the
 // file appeared meanwhile (nothing of it is touched).
 int create_empty(const char* path) {
-  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) return close(fd);
   return errno == EEXIST ? 0 : -1;
 }
@@ -76,6 +78,7 @@ void reset_track(TrackList*& current_track) {
       *trip = TripStats{};
       if (current_track != nullptr) current_track->trip = trip;
     }
+    track_budget_attach(current_track, TrackRole::kCurrent);
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
     std::snprintf(name, sizeof name, "past-%d.svt", number);
@@ -119,7 +122,13 @@ int rotate_current_track() {
     struct stat st;
     if (stat(past, &st) != 0) {
       // Only a name that surely does not exist is free: anything else might
-      // be a filed track that a rename would overwrite.
+      // be a filed track that a rename would overwrite. A link whose target
+      // is missing is still a name in use, and not ours to replace.
+      if (errno != ENOENT) return -1;
+      if (lstat(past, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+      }
       if (errno == ENOENT) break;
       return -1;
     }

@@ -21,6 +21,7 @@
 #include "font.h"
 #include "position.h"
 #include "track.h"
+#include "track_budget.h"
 #include "utm.h"
 
 namespace {
@@ -334,6 +335,12 @@ bool use_cache = true;
 
 void draw_tracks_cached(const TrackList* reference, const TrackList* current,
                         const MapFrame& frame, const ProfileUnits& units, int trend[3]) {
+  // Thinning a list moves its points: the kept positions point into it.
+  static long thinnings_seen = 0;
+  if (track_budget_thinnings() != thinnings_seen) {
+    thinnings_seen = track_budget_thinnings();
+    main_screen_forget_tracks();
+  }
   place_track(reference_cache, reference, frame);
   place_track(current_cache, current, frame);
   update_profile(profile_cache, current, units);

@@ -39,9 +39,10 @@ DevicePath exchange_path(bool server, const char* kind, int n) {
   return device_path(fixed);
 }
 
-// Creates or truncates path and writes all len bytes; 0 or -1.
+// Creates or truncates path and writes all len bytes; 0 or -1. The names
+// are predictable and written as root: a link planted there is not followed.
 int write_whole(const char* path, const char* data, std::size_t len) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   const std::size_t done = write_all(fd, data, len);
   return close(fd) == 0 && done == len ? 0 : -1;

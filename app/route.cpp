@@ -45,15 +45,21 @@ int add_bookmark(const FixRecord& fix) {
   copy_word(words[1], fix.lat_hemisphere);
   copy_word(words[2], fix.longitude);
   copy_word(words[3], fix.lon_hemisphere);
-  char line[4 * kFieldSize + 16];
-  const int len = std::snprintf(line, sizeof line, "%s %s %s %s uncommented\n", words[0],
-                                words[1], words[2], words[3]);
-  const int fd = open(device_path(kBookmarksPath), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Written as root: a link at the bookmarks' name is not followed.
+  const int fd = open(device_path(kBookmarksPath),
+                      O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   // One write: a full card takes the whole line or none of it; a part that
   // did get in is cut off again, so the next mark starts on its own line.
   struct stat before;
   const bool sized = fstat(fd, &before) == 0;
+  // A last line without its newline (written by hand, say) keeps its own
+  // line: the mark starts on the next one.
+  char last = '\n';
+  if (sized && before.st_size > 0 && pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
+  char line[4 * kFieldSize + 16];
+  const int len = std::snprintf(line, sizeof line, "%s%s %s %s %s uncommented\n",
+                                last == '\n' ? "" : "\n", words[0], words[1], words[2], words[3]);
   ssize_t written;
   do {
     written = write(fd, line, static_cast<std::size_t>(len));

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "position.h"
+#include "track_budget.h"
 #include "trip_stats.h"
 
 // Points come from blocks that double in size up to kMaxBlockPoints: a
@@ -103,6 +105,7 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   list->tail_link = &p->next;
   widen_bounds(list, lon, lat);
   if (list->trip != nullptr) trip_stats_add_fix_position(*list->trip, fix, pos);
+  if (list->budget != nullptr) track_budget_point_added(list);
 }
 
 void track_list_load(TrackList* list, const char* path, TrackLines lines) {
@@ -124,6 +127,30 @@ long track_list_count(const TrackList* list) {
   long n = 0;
   for (const TrackPoint* p = list != nullptr ? list->head : nullptr; p; p = p->next) ++n;
   return n;
+}
+
+void track_list_cut_after(TrackList* list, TrackPoint* last) {
+  if (list == nullptr) return;
+  const std::less<const TrackPoint*> before;
+  TrackBlock* b = list->blocks;
+  while (b != nullptr) {
+    TrackPoint* first = reinterpret_cast<TrackPoint*>(b + 1);
+    if (last != nullptr && !before(last, first) && before(last, first + b->used)) {
+      b->used = static_cast<int>(last - first) + 1;
+      break;
+    }
+    TrackBlock* older = b->next;
+    std::free(b);
+    b = older;
+  }
+  list->blocks = b;
+  if (last == nullptr) {
+    list->head = nullptr;
+    list->tail_link = &list->head;
+  } else {
+    last->next = nullptr;
+    list->tail_link = &last->next;
+  }
 }
 
 void map_set_screen(int screen_width, int screen_height) {

@@ -3,8 +3,8 @@
 // screen.
 //
 // Points are carved out of blocks that the list owns, so a point costs its
-// own 32 bytes (24 on the device) and no allocator header; the lists never
-// remove points, so nothing is ever freed before the whole list is.
+// own 32 bytes (24 on the device) and no allocator header. Points are only
+// ever removed by thinning a list that outgrew its budget (track_budget.h).
 #pragma once
 
 #include "fix_record.h"
@@ -16,8 +16,9 @@ struct TrackPoint {
   TrackPoint* next;   // null at the end
 };
 
-struct TrackBlock;  // storage of the points, private to track.cpp
-struct TripStats;   // trip_stats.h
+struct TrackBlock;   // storage of the points, private to track.cpp
+struct TrackBudget;  // track_budget.h
+struct TripStats;    // trip_stats.h
 
 struct TrackList {
   TrackPoint* head;          // first point, null when empty
@@ -29,6 +30,7 @@ struct TrackList {
   double max_lat;
   TrackBlock* blocks;        // newest block first
   TripStats* trip;           // kept up to date with every point added; null: none
+  TrackBudget* budget;       // null: no limit to the points held
 };
 
 // A new empty list on the heap; null when memory ran out (every function
@@ -56,6 +58,13 @@ enum class TrackLines {
 void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
+
+// Ends the list at last (null: empties it) and releases the storage behind
+// it, which later points then reuse. The points up to last must be the
+// first ones in storage order, as the points of a list are until something
+// relinks them: thinning moves the points it keeps forward along the list.
+// Bounds stay as they are.
+void track_list_cut_after(TrackList* list, TrackPoint* last);
 
 // Map geometry: map_width = screen_width - 42, map_height = screen_height -
 // 115, both kept as 32-bit floats. 320 x 240 until map_set_screen is called

@@ -75,7 +75,9 @@ int append_track_batch(const FixRecord* fixes, int count) {
   if (count > kBatchSlots - 1) count = kBatchSlots - 1;
   // Fails harmlessly when the directory exists; the open below decides.
   mkdir(device_path(kTrackDir), 0777);
-  int fd = open(device_path(kTrackPath), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Written as root: a link at the track's name is not followed.
+  int fd = open(device_path(kTrackPath), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                0666);
   if (fd < 0) {
     print_write_problem();
     return -1;

@@ -4,7 +4,9 @@
 //   record_driver RUN TURNS PAUSE_MICROSECONDS     (TURNS 0: for ever)
 // It runs daemon_turn as selvarod does; only the feed is a regular file
 // that it rewrites before each turn. SIGTERM ends it after the turn under
-// way; it then prints "turns N".
+// way; it then prints "turns N". It prints "ready" once it is about to
+// start its first turn: a sanitizer build takes a quarter of a second to get
+// there, so a test that kills it must wait for that line first.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
   daemon_start(state, nullptr);
   signal(SIGTERM, on_term);
   const DevicePath feed = device_path("/var/run/gpsfeed");
+  std::printf("ready\n");
   long seq = 0;
   for (; !stop && (turns == 0 || seq < turns); ++seq) {
     const std::string text = stress_sentences(run, seq);

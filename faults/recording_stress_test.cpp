@@ -194,6 +194,10 @@ void kill_rounds(bool power_loss, Figures& fig) {
     const bool after_torn_line = !expected.empty() && expected.back() != '\n';
     {
       Process driver(SELVARO_RECORD_DRIVER, {"record_driver", std::to_string(run), "0", "1000"});
+      // The kill lands in the loop, not in the program's start-up, however
+      // slowly that goes (a sanitizer build, a loaded machine).
+      ASSERT_TRUE(wait_until([&] { return driver.out().rfind("ready\n", 0) == 0; }, 30000))
+          << "record_driver did not start: " << driver.out();
       sleep_ms(std::uniform_int_distribution<int>(0, 40)(rng));
       driver.kill(SIGKILL);
       const RunResult r = driver.wait(5000);
@@ -289,7 +293,7 @@ TEST(RecordingStress, ResetRacesTheBatches) {
   const RunResult r = driver.wait(5000);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   long turns = 0;
-  ASSERT_EQ(std::sscanf(r.out.c_str(), "turns %ld", &turns), 1) << r.out;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "ready\nturns %ld", &turns), 1) << r.out;
 
   std::vector<std::string> found;
   long whole_files = 0;

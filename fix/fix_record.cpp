@@ -116,7 +116,9 @@ int read_track_line(std::FILE* stream, FixRecord& record) {
 int write_fix_file(const FixRecord& record) {
   char line[kFixLineMax + 2];
   int n = fix_line_text(record, line, sizeof line);
-  int fd = open(device_path(kFixFilePath), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Written as root at a fixed name: a link planted there is not followed.
+  int fd = open(device_path(kFixFilePath), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                0666);
   if (fd < 0) {
     std::printf("Problems in writing to /var/run\n");
     std::fflush(stdout);

@@ -27,6 +27,24 @@ const char* base_name(const char* name) {
   return slash ? slash + 1 : name;
 }
 
+// Words the shell reads as syntax, not as a command, where a command is
+// expected: "fi &" stops the whole script with a syntax error. The last four
+// are reserved by some shells only.
+bool reserved_word(const char* word) {
+  static const char* const kReserved[] = {
+      "!",  "{",    "}",    "case", "do",       "done",  "elif", "else", "esac", "fi",
+      "for", "if",  "in",   "then", "until",    "while", "[[",   "]]",   "function", "select",
+  };
+  for (const char* r : kReserved) {
+    if (std::strcmp(word, r) == 0) return true;
+  }
+  return false;
+}
+
+// "killall <base name>\n" and "<name> &\n", each with its terminator.
+constexpr std::size_t kKillLineExtra = sizeof "killall \n";
+constexpr std::size_t kRestartLineExtra = sizeof " &\n";
+
 // Scans the script for a whole line equal to line (which ends in its only
 // "\n"); a last line without its newline does not count. Reads in pieces of
 // the line-buffer size. Returns 1 found, 0 not found, -1 on a read error.
@@ -81,7 +99,12 @@ bool rc_name_allowed(const char* name) {
   }
   // The kill line's word is the base name: it must not read as an option.
   const char* base = base_name(name);
-  return len < kRcLineSize && base[0] != '\0' && base[0] != '-';
+  if (base[0] == '\0' || base[0] == '-') return false;
+  if (reserved_word(name) || reserved_word(base)) return false;
+  // Every line or none: a program that is restarted but never stopped at
+  // suspend would run twice after the resume.
+  return len + kRestartLineExtra <= kRcLineSize &&
+         std::strlen(base) + kKillLineExtra <= kRcLineSize;
 }
 
 int rc_script_add_line(const char* script_path, const char* line) {

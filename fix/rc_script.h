@@ -4,11 +4,13 @@
 //
 // The device runs these scripts as root, so a line is only ever built from
 // an invocation name that the shell takes as one plain word: letters, digits
-// and "._/+-", not starting with "-", with a non-empty base name, short
-// enough for the 1000-character line buffers. Any other name registers
-// nothing. Registration is idempotent (an exact whole line that is already
-// present is not added again), never truncates an existing script, and every
-// failure is silent: the program carries on.
+// and "._/+-", not starting with "-", with a non-empty base name, neither it
+// nor its base name a shell reserved word ("fi", "done", ...), and short
+// enough that every line it makes fits the 1000-character line buffers. Any
+// other name registers nothing, in any script. Registration is idempotent
+// (an exact whole line that is already present is not added again), never
+// truncates an existing script, and every failure is silent: the program
+// carries on.
 #pragma once
 
 // Maximum length of an invocation name and of a built line: 1000-character

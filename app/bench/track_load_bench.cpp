@@ -1,6 +1,7 @@
 // Loading a long track at start-up, as track_list_load does: time and heap
 // per point, beside gpsbabel reading the same positions as NMEA ($GPGGA)
-// and writing GPX to /dev/null.
+// and writing GPX to /dev/null; and a track of two months (2,000,000
+// lines) loaded with and without the memory budget.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -13,12 +14,14 @@
 #include <string>
 
 #include "track.h"
+#include "track_budget.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int kPoints = 1000000;
+constexpr int kLongPoints = 2000000;
 
 // NMEA checksum: XOR of the bytes between "$" and "*".
 unsigned checksum(const char* body) {
@@ -33,7 +36,7 @@ struct Files {
   std::string track;
   std::string nmea;
 
-  Files() {
+  explicit Files(int points = kPoints, bool with_nmea = true) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/selvaro-bench-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr) std::abort();
@@ -41,9 +44,9 @@ struct Files {
     track = dir + "/current.svt";
     nmea = dir + "/current.nmea";
     std::FILE* t = std::fopen(track.c_str(), "w");
-    std::FILE* n = std::fopen(nmea.c_str(), "w");
+    std::FILE* n = std::fopen(with_nmea ? nmea.c_str() : "/dev/null", "w");
     if (t == nullptr || n == nullptr) std::abort();
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < points; ++i) {
       int s = i % 86400;
       char time[16], lat[16], lon[16], alt[16], body[160];
       std::snprintf(time, sizeof time, "%02d%02d%02d.000", s / 3600, s / 60 % 60, s % 60);
@@ -67,6 +70,11 @@ struct Files {
 
 const Files& files() {
   static Files f;
+  return f;
+}
+
+const Files& long_files() {
+  static Files f(kLongPoints, false);
   return f;
 }
 
@@ -94,6 +102,32 @@ void BM_TrackListLoad(benchmark::State& state) {
   state.counters["heap_bytes_per_point"] = bytes_per_point;
 }
 BENCHMARK(BM_TrackListLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Two months of recording as the current track: arg 1 under the memory
+// budget as selvaro loads it, arg 0 every point. Heap in use after the load
+// is also the peak under the budget, whose storage is reused.
+void BM_LongTrackLoad(benchmark::State& state) {
+  const Files& f = long_files();
+  const bool budget = state.range(0) != 0;
+  double heap_mb = 0;
+  long points = 0;
+  for (auto _ : state) {
+    std::size_t before = heap_in_use();
+    TrackList* list = track_list_create();
+    if (budget) track_budget_attach(list, TrackRole::kCurrent);
+    track_list_load(list, f.track.c_str(), TrackLines::kWholeOnly);
+    state.PauseTiming();
+    heap_mb = static_cast<double>(heap_in_use() - before) / (1024 * 1024);
+    points = track_list_count(list);
+    track_list_destroy(list);
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = kLongPoints;
+  state.counters["points"] = static_cast<double>(points);
+  state.counters["heap_MiB"] = heap_mb;
+}
+BENCHMARK(BM_LongTrackLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->UseRealTime();
 
 void BM_GpsbabelNmeaToGpx(benchmark::State& state) {
   const Files& f = files();

@@ -1,9 +1,12 @@
 #include "route.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "destination_store.h"
 #include "nav_server.h"
 #include "temp_root.h"
 
@@ -123,4 +126,50 @@ TEST(Bookmark, UnwritableFileReportsFailure) {
   TempRoot root;
   root.mkdirs("/mnt/sdcard/selvaro/bookmarks");
   EXPECT_EQ(add_bookmark(FixRecord{}), -1);
+}
+
+TEST(Bookmark, StartsOnANewLineAfterAnUnfinishedOne) {
+  const char kFile[] = "/mnt/sdcard/selvaro/bookmarks";
+  const std::string mark = "    uncommented\n";
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"4530.0000 N 00730.0000 E summit", "4530.0000 N 00730.0000 E summit\n" + mark},
+      {"4530.0000 N 00730.0000 E summit\n", "4530.0000 N 00730.0000 E summit\n" + mark},
+      {"x", "x\n" + mark},
+      {"\n", "\n" + mark},
+      {"", mark},
+  };
+  for (const auto& c : cases) {
+    TempRoot root;
+    root.write_file(kFile, c.before);
+    ASSERT_EQ(add_bookmark(FixRecord{}), 0);
+    EXPECT_EQ(root.read_file(kFile), c.after) << c.before;
+  }
+}
+
+// The files selvaro writes as root, at names anybody can predict: a link
+// planted at one is not followed, and the write reports its failure.
+TEST(FilesWrittenAsRoot, LinksAreNotFollowed) {
+  TempRoot root;
+  const std::string target = root.path("/etc/target");
+  root.write_file("/etc/target", "keep\n");
+  auto plant = [&](const std::string& device_path) {
+    root.mkdirs(device_path.substr(0, device_path.rfind('/')));
+    ASSERT_EQ(symlink(target.c_str(), root.path(device_path).c_str()), 0) << device_path;
+  };
+
+  plant("/mnt/sdcard/selvaro/bookmarks");
+  EXPECT_EQ(add_bookmark(FixRecord{}), -1);
+
+  plant("/mnt/sdcard/selvaro/destination");
+  EXPECT_EQ(set_destination("4530.1", "N", "00730.5", "E"), -1);
+
+  const int n = nav_server_request_number() + 1;
+  plant("/var/run/SDK.TomTomNavigationServer." + std::to_string(getpid()) + "." +
+        std::to_string(n) + ".message");
+  char reply[16];
+  EXPECT_EQ(nav_server_call("GetRouteInfo", reply, sizeof reply), -1);
+
+  EXPECT_EQ(root.read_file("/etc/target"), "keep\n");
 }

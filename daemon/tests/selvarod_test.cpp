@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -204,4 +205,62 @@ TEST(Selvarod, FeedEndingEarlyAndBinaryData) {
   d.settle();
   EXPECT_EQ(d.out(), "While in NMEA mode, got A0 A2 -> please use the SIRF version\n");
   EXPECT_EQ(d.root().read_file(kFixFile), ",,,,,,,,,,,,,,,,\n");
+}
+
+// Started by a shell reserved word, the daemon would stop the boot and
+// resume scripts at a syntax error: it registers nothing and still runs.
+TEST(Selvarod, ReservedWordNamesRegisterNothing) {
+  for (const char* name : {"fi", "/usr/local/bin/done"}) {
+    if (!exec_keeps_argv0(program_path("selvarod"), name)) continue;
+    TempRoot root;
+    RunResult r = run_program(program_path("selvarod"), {name}, {}, kTimeoutMs);
+    EXPECT_EQ(r.status, 1) << name;
+    for (const char* script : {"/etc/rc.suspend", "/etc/rc.resume", "/etc/rc.boot"}) {
+      EXPECT_FALSE(root.exists(script)) << name << " " << script;
+    }
+  }
+}
+
+// The scripts start the daemon with their own output; a reader that has
+// gone away must not end it at its next message.
+TEST(Selvarod, OutputWithoutAReaderIsNoReasonToStop) {
+  TempRoot root;
+  root.write_file("/dev/gpsdata", pair_at("120000"));
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);  // nobody will ever read: every message fails
+  const std::string command = "exec " + script_command("selvarod");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // as a shell script would start it
+    dup2(out[1], 1);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  // Each turn says it falls back to the data device before it writes the fix.
+  EXPECT_TRUE(wait_until([&] { return root.read_file(kFixFile) == line_at("120000"); }, kTimeoutMs));
+  root.write_file("/dev/gpsdata", pair_at("120002"));
+  EXPECT_TRUE(wait_until([&] { return root.read_file(kFixFile) == line_at("120002"); }, kTimeoutMs));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended with status " << status;
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+}
+
+// Links where the daemon writes are not followed (the fix file's name is
+// fixed and predictable); the failure is reported as any other.
+TEST(Selvarod, WritesFollowNoLinks) {
+  Daemon d(true);
+  d.root().write_file("/etc/target", "keep\n");
+  for (const char* link : {kFixFile, kTrack}) {
+    d.root().mkdirs(std::string(link).substr(0, std::string(link).rfind('/')));
+    ASSERT_EQ(symlink(d.root().path("/etc/target").c_str(), d.root().path(link).c_str()), 0);
+  }
+  for (const char* t : {"120000", "120002", "120100"}) d.turn(pair_at(t));
+  d.settle();
+  EXPECT_EQ(d.root().read_file("/etc/target"), "keep\n");
+  // Three fixes, two batches: every fix and every batch says it failed.
+  EXPECT_EQ(d.out(), std::string(kProblem) + kProblem + kProblem + kProblem + kProblem);
 }

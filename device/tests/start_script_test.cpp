@@ -25,6 +25,13 @@ std::string wait_for_starts(int n) {
          " ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; ";
 }
 
+// Shell code that waits (up to 10 s) until no process is named selvarod
+// any more, as the script itself looks: a killed one may take a while to go.
+std::string wait_for_no_daemon() {
+  return "i=0; while grep -qsF '(selvarod)' /proc/[0-9]*/stat && [ $i -lt 200 ]; do "
+         "sleep 0.05; i=$((i+1)); done; ";
+}
+
 class StartScript : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,6 +58,21 @@ class StartScript : public ::testing::Test {
     return true;
   }
 
+  // As run_isolated, but over a /proc of the test's making: fake_proc is
+  // shell code run in the empty /proc first. False when the machine refuses.
+  bool run_on_fake_proc(const std::string& fake_proc, const std::string& commands,
+                        RunResult& result) {
+    const std::vector<std::string> unshare = {"unshare", "--pid", "--fork", "--mount"};
+    const std::string mount = "mount -t tmpfs none /proc && cd /proc && " + fake_proc;
+    std::vector<std::string> probe = unshare;
+    probe.insert(probe.end(), {"sh", "-c", mount});
+    if (run_program("unshare", probe, {}, 10000).status != 0) return false;
+    std::vector<std::string> argv = unshare;
+    argv.insert(argv.end(), {"sh", "-c", mount + " && cd '" + card_ + "' && " + commands});
+    result = run_program("unshare", argv, {}, 20000);
+    return true;
+  }
+
   TempRoot root_;
   std::string card_;
 };
@@ -68,12 +90,26 @@ TEST_F(StartScript, StartsTheDaemonByItsFullPathAndReturnsAtOnce) {
   EXPECT_EQ(r.out, "status=0\n" + card_ + "/selvarod\n") << r.err;
 }
 
+// A process that ends during the scan leaves a name in the list whose stat
+// no longer opens (here a dangling link): no false error, the daemon starts.
+TEST_F(StartScript, AProcessEndingDuringTheScanIsNoError) {
+  RunResult r;
+  if (!run_on_fake_proc("mkdir 4242 && ln -s /gone 4242/stat",
+                        "./start_selvarod; echo status=$?; " + wait_for_starts(1) + "cat started",
+                        r)) {
+    GTEST_SKIP() << "no PID and mount namespace (unshare refused)";
+  }
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "status=0\n" + card_ + "/selvarod\n");
+}
+
 TEST_F(StartScript, StartsOneDaemonOnlyAndAgainAfterItDied) {
   const std::string script = "'" + card_ + "/start_selvarod'; ";
   RunResult r;
   if (!run_isolated(script + wait_for_starts(1) + script + script +
                         "sleep 0.3; wc -l < started; "
-                        "kill $(pidof -x selvarod || pidof selvarod); sleep 0.2; " +
+                        "kill $(pidof -x selvarod || pidof selvarod); " + wait_for_no_daemon() +
                         script + wait_for_starts(2) + "wc -l < started",
                     r)) {
     GTEST_SKIP() << "no PID namespace (unshare refused)";

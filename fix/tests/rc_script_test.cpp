@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,18 @@ TEST(RcScript, ExistingScriptIsAppendedToOnlyWhenNoWholeLineMatches) {
 
 TEST(RcScript, UnsafeOrOversizedNamesRegisterNothing) {
   const std::string too_long(kRcLineSize, 'a');
-  const std::string longest_restart(kRcLineSize - 4, 'a');  // + " &\n" and NUL
+  // Fits the restart line (+ " &\n" and NUL) but not the kill line.
+  const std::string longest_restart(kRcLineSize - 4, 'a');
+  const std::string long_base(kRcLineSize - 9, 'a');  // "killall " + "\n" + NUL
+  const std::string long_path = "/x/" + std::string(kRcLineSize - 7, 'a');
   const char* refused[] = {
       nullptr, "", "-selvarod", "--help", "/usr/bin/", "sel varod", "selvarod;reboot",
       "$(reboot)", "`reboot`", "a|b", "a>b", "a\nb", "sel*", "~/x", "/bin/-9",
-      "caf\xc3\xa9", too_long.c_str(),
+      "caf\xc3\xa9", too_long.c_str(), longest_restart.c_str(), long_base.c_str(),
+      long_path.c_str(),
+      // Shell reserved words, as the whole name or as the base name.
+      "fi", "done", "then", "esac", "do", "while", "if", "else", "elif", "case", "until",
+      "for", "in", "{", "}", "!", "function", "select", "/usr/bin/fi", "./done",
   };
   for (const char* name : refused) {
     TempRoot root;
@@ -108,15 +116,27 @@ TEST(RcScript, UnsafeOrOversizedNamesRegisterNothing) {
     EXPECT_FALSE(root.exists("/etc/rc.suspend")) << (name ? name : "(null)");
     EXPECT_FALSE(root.exists("/etc/rc.resume")) << (name ? name : "(null)");
   }
-  const char* accepted[] = {"selvarod", "./bin/sel-va_ro+d.2", "/a/b/c", "a/-b/c"};
-  for (const char* name : accepted) EXPECT_TRUE(rc_name_allowed(name)) << name;
+  // Reserved words only as whole words; the longest names that fit every line.
+  const std::string longest_base(kRcLineSize - 10, 'a');
+  const std::string longest_path = "dir45/" + longest_base;
+  const char* accepted[] = {"selvarod", "./bin/sel-va_ro+d.2", "/a/b/c", "a/-b/c", "fi.sh",
+                            "FI",       "/fi/selvarod",         "done2",  longest_base.c_str(),
+                            longest_path.c_str()};
+  for (const char* name : accepted) {
+    TempRoot root;
+    daemon_start(name);
+    EXPECT_TRUE(root.exists("/etc/rc.suspend")) << name;
+    EXPECT_TRUE(root.exists("/etc/rc.boot")) << name;
+  }
+}
 
-  // Too long for the kill line but not for the restart line: each line is
-  // registered only where it fits.
+// The scripts the daemon leaves behind still run to their end in the shell.
+TEST(RcScript, ScriptsStayRunnable) {
   TempRoot root;
-  daemon_start(longest_restart.c_str());
-  EXPECT_FALSE(root.exists("/etc/rc.suspend"));
-  EXPECT_EQ(root.read_file("/etc/rc.resume"), "#!/bin/sh\n\n" + longest_restart + " &\n");
+  for (const char* name : {"fi", "/bin/done", "selvarod"}) daemon_start(name);
+  const std::string command = "sh -n " + root.path("/etc/rc.boot");
+  EXPECT_EQ(std::system(command.c_str()), 0) << root.read_file("/etc/rc.boot");
+  EXPECT_EQ(root.read_file("/etc/rc.boot"), "#!/bin/sh\n\nselvarod &\n");
 }
 
 TEST(RcScript, UnwritablePlacesChangeNothing) {

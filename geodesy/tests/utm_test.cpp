@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "temp_root.h"
 
@@ -124,7 +125,7 @@ TEST(UtmPieces, ConstantsAndConventions) {
 }
 
 // Agreement with an exact projection (Krüger series of order 6) over the
-// reference points. The easting is off by up to 0.6 m in zones far from
+// reference points. The easting is off by up to 0.75 m in zones far from
 // Greenwich because the central meridian is a float; the series itself
 // stays within a centimetre or two, even at zone edges and 80-84 degrees.
 // These bounds are what the README's accuracy table states.
@@ -137,22 +138,38 @@ TEST(ToUtm, AgreesWithReferenceProjection) {
       {"equator", {0.15, 0.01}},          {"high_latitude", {0.15, 0.01}},
       {"zone_rule", {0.01, 0.01}},        {"southern", {0.60, 0.02}},
       {"near_180", {0.60, 0.01}},         {"random", {0.60, 0.01}},
+      {"equator_far", {0.75, 0.01}},
   };
   std::ifstream in(shared_data("utm-reference.tsv"));
   ASSERT_TRUE(in) << "missing " << shared_data("utm-reference.tsv");
   std::string line;
   std::getline(in, line);  // header
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  // The equator in zones 11 and 50, where the float central meridian is
+  // furthest off: GeographicLib 2.1.2, "GeoConvert -u -p 2 -z <zone><n|s>".
+  const char* const far_from_greenwich[] = {
+      "0 -117 11 N 500000.00 0.00 11n equator_far",
+      "0 -115.5 11 N 666931.64 0.00 11n equator_far",
+      "0 -119.9 11 N 177163.81 0.00 11n equator_far",
+      "-0.00001 -117 11 S 500000.00 9999998.89 11s equator_far",
+      "0 117 50 N 500000.00 0.00 50n equator_far",
+      "0 115 50 N 277404.56 0.00 50n equator_far",
+      "0 119.5 50 N 778276.32 0.00 50n equator_far",
+      "-0.00001 117 50 S 500000.00 9999998.89 50s equator_far",
+  };
+  lines.insert(lines.end(), std::begin(far_from_greenwich), std::end(far_from_greenwich));
   std::map<std::string, int> rows;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  for (const std::string& row : lines) {
+    std::istringstream fields(row);
     double lat, lon, easting, northing;
     int zone;
     char letter;
     std::string std_zone, category;
     fields >> lat >> lon >> zone >> letter >> easting >> northing >> std_zone >> category;
-    ASSERT_TRUE(fields) << line;
+    ASSERT_TRUE(fields) << row;
     ASSERT_TRUE(bounds.count(category)) << "no bound for " << category;
-    SCOPED_TRACE(line);
+    SCOPED_TRACE(row);
     Grid g;
     to_utm(from_degrees(lat, lon), &g.easting, &g.northing, &g.zone, &g.letter);
     EXPECT_EQ(g.zone, zone);

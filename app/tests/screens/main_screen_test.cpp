@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "temp_root.h"
 #include "track.h"
+#include "track_budget.h"
 #include "utm.h"
 
 namespace {
@@ -513,6 +514,18 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("new empty list");
   walk(0, 3, 0.001);
   compare("new list, three points");
+  // A list that outgrows its budget is thinned in place under the kept
+  // positions; the main loop adds and draws, nothing else.
+  TrackBudget budget;
+  budget.limit = 300;
+  state.current_track->budget = &budget;
+  walk(3, 299, 0.001);
+  compare("within the budget");
+  walk(299, 700, 0.001);
+  ASSERT_LT(budget.held, budget.added);
+  compare("thinned");
+  walk(700, 702, 0.001);
+  compare("thinned, two more");
 }
 
 }  // namespace

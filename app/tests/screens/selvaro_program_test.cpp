@@ -58,6 +58,10 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   TempRoot root;
   SelvaroRun run(root);
   root.make_fifo("/var/run/gpsfeed");  // the daemon waits on it for ever
+  // A bookmark written by hand, its last line unfinished.
+  const std::string bookmarks = "/mnt/sdcard/selvaro/bookmarks";
+  const std::string by_hand = "4530.0000 N 00730.0000 E summit";
+  root.write_file(bookmarks, by_hand);
   // script_command: under an emulator the shell cannot run the daemon itself.
   root.write_file("/mnt/sdcard/selvaro/start_selvarod",
                   "#!/bin/sh\n"
@@ -90,18 +94,18 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
 
   // Beside every button: black, and the buttons still answer.
   ASSERT_TRUE(run.tap_until(76, 155, [&] { return run.pixel(165, 85) == 0; }));
-  sleep_ms(300);
-  EXPECT_EQ(colours_in(run.screen(), 0, 0, 319, 239), "0000");
-  EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/bookmarks"));
-  // Mark without a fix: the line as always, and the screen says so until
-  // a tap.
+  EXPECT_TRUE(wait_until([&] { return colours_in(run.screen(), 0, 0, 319, 239) == "0000"; }, 5000))
+      << colours_in(run.screen(), 0, 0, 319, 239);
+  EXPECT_EQ(root.read_file(bookmarks), by_hand);
+  // Mark without a fix: the line as always, on a line of its own after the
+  // unfinished one, and the screen says so until a tap.
   ASSERT_TRUE(run.tap_until(277, 117, [&] {
     return shows_text(run.screen(), font16x32, "nothing marked", 10, 82, kWhite);
   }));
   shot = run.screen();
   save_shot(shot, "mark_no_position");
   EXPECT_TRUE(shows_text(shot, font16x32, "No position:", 10, 50, kWhite));
-  EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/bookmarks"), "    uncommented\n");
+  EXPECT_EQ(root.read_file(bookmarks), by_hand + "\n    uncommented\n");
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
 
   // Start, then the menu offers Stop and no Reset.
@@ -116,6 +120,15 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(shows_text(shot, font8x16, "Stop", 21, 101, kWhite, 0, kFace));
   EXPECT_EQ(shot.at(100, 100), 0);
   ASSERT_TRUE(run.tap_until(37, 117, [&] { return !root.exists("/mnt/sdcard/selvaro/recording"); }));
+
+  // Start with a link at the flag's name: nothing is created where it points.
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  const std::string elsewhere = root.path("/mnt/sdcard/selvaro/elsewhere");
+  ASSERT_EQ(symlink(elsewhere.c_str(), root.path("/mnt/sdcard/selvaro/recording").c_str()), 0);
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  ASSERT_TRUE(run.tap_until(37, 117, [&] { return run.no_signal_showing(); }));
+  EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/elsewhere"));
+  unlink(root.path("/mnt/sdcard/selvaro/recording").c_str());
 
   // Back to the altimeter through a grey screen.
   ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
@@ -195,7 +208,53 @@ TEST(SelvaroProgram, ResetFilesTheCurrentTrack) {
   reset("card error");
   EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
   EXPECT_FALSE(root.exists(tracks + "past-5.svt"));
+
+  // Nor does a link whose target is missing: renaming over it loses the link.
+  unlink(root.path(tracks + "past-4.svt").c_str());
+  ASSERT_EQ(symlink("on-another-card.svt", root.path(tracks + "past-4.svt").c_str()), 0);
+  reset("card error");
+  EXPECT_EQ(root.read_file(tracks + "current.svt"), track_lines(1));
+  char target[64] = "";
+  EXPECT_GT(readlink(root.path(tracks + "past-4.svt").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "on-another-card.svt");
   run.process().kill(SIGTERM);
+}
+
+// A current track beyond the memory budget loads thinned: the start-up
+// screen says so until it goes on by itself, standard error says so once,
+// and the file stays as it was.
+TEST(SelvaroProgram, LongTrackIsThinnedInMemoryOnly) {
+  TempRoot root;
+  SelvaroRun run(root);
+  const std::string track = "/mnt/sdcard/selvaro/tracks/current.svt";
+  std::string text;
+  for (int i = 0; i < 300000; ++i) {
+    const int s = i % 86400;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "%02d%02d%02d.000,45%07.4f,N,007%07.4f,E,1,07,1.2,%.1f,M,48.0,M,A,12.0,045.5,"
+                  "150607,\n",
+                  s / 3600, s / 60 % 60, s % 60, 10 + i * 0.0001, 10 + (i % 1000) * 0.01,
+                  1000 + (i % 5000) * 0.1);
+    text += line;
+  }
+  root.write_file(track, text);
+  Process selvaro(program_path("selvaro"), {"selvaro"});
+  ASSERT_TRUE(wait_until([&] {
+    return shows_text(run.screen(), font8x16, "Long tracks: older points", 32, 160, 0x07e0);
+  }, 120000)) << selvaro.out();
+  const ScreenCapture shot = run.screen();
+  save_shot(shot, "getting_data_thinned");
+  EXPECT_TRUE(shows_text(shot, font32x32, "Getting", 32, 64, 0x07e0));
+  EXPECT_TRUE(shows_text(shot, font8x16, "the files stay whole", 32, 192, 0x07e0));
+  EXPECT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 20000));
+  selvaro.kill(SIGTERM);
+  const RunResult r = selvaro.wait(10000);
+  const std::string said = "older points are thinned evenly on the screen";
+  const std::size_t first = r.err.find(said);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, first + 1), std::string::npos) << r.err;
+  EXPECT_TRUE(root.read_file(track) == text) << "the track file changed";
 }
 
 std::string fix_line(const char* time, const char* altitude) {

@@ -184,4 +184,31 @@ TEST_F(SimRoot, StartScriptStartsOneDaemonPerRoot) {
   EXPECT_TRUE(wait_until([&] { return daemons_on_root(setup_.root).size() == 1; }, 5000));
 }
 
+// Processes that end during the scan leave names whose files no longer
+// open: a /proc of the test's making holds a stat that is gone and a daemon
+// whose environment is gone. The script says nothing of them and starts ours.
+TEST_F(SimRoot, StartScriptIsQuietAboutProcessesThatEnded) {
+  std::string error;
+  ASSERT_TRUE(prepare_sim_root(setup_, &error)) << error;
+  const std::string fake_proc =
+      "mount -t tmpfs none /proc && cd /proc && mkdir 4242 4243 && ln -s /gone 4242/stat && "
+      "echo '4243 (selvarod) S 1' > 4243/stat";
+  const std::vector<std::string> unshare = {"unshare", "--pid", "--fork", "--mount", "sh", "-c"};
+  std::vector<std::string> probe = unshare;
+  probe.push_back(fake_proc);
+  if (run_program("unshare", probe, {}, 10000).status != 0) {
+    GTEST_SKIP() << "no PID and mount namespace (unshare refused)";
+  }
+  std::vector<std::string> argv = unshare;
+  std::string script = "'";
+  for (char c : card("start_selvarod")) {
+    script += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  argv.push_back(fake_proc + " && sh " + script + "'");
+  const RunResult r = run_program("unshare", argv, {}, 10000);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(start_log().find("started selvarod"), std::string::npos) << start_log();
+}
+
 }  // namespace
