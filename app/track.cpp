@@ -1,10 +1,16 @@
 #include "track.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "position.h"
+#include "track_numbers.h"
 
 // Points come from blocks that double in size up to kMaxBlockPoints: a
 // short track costs little, a long one about one allocation per 256 KiB.
@@ -85,6 +91,19 @@ void track_list_destroy(TrackList* list) {
   std::free(list);
 }
 
+namespace {
+
+void append_point(TrackList* list, double lon, double lat, float altitude) {
+  TrackPoint* p = new_point(list);
+  if (p == nullptr) return;
+  *p = TrackPoint{lon, lat, altitude, nullptr};
+  *list->tail_link = p;
+  list->tail_link = &p->next;
+  widen_bounds(list, lon, lat);
+}
+
+}  // namespace
+
 void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   if (list == nullptr) return;
   Position pos;
@@ -94,28 +113,169 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   if (!pos.valid || pos.to_degrees(&lat, &lon) != 0) return;
   // As "%f" reads it: leading blanks, the longest number; none gives 0.
   float altitude = std::strtof(fix.altitude, nullptr);
-
-  TrackPoint* p = new_point(list);
-  if (p == nullptr) return;
-  *p = TrackPoint{lon, lat, altitude, nullptr};
-  *list->tail_link = p;
-  list->tail_link = &p->next;
-  widen_bounds(list, lon, lat);
+  append_point(list, lon, lat, altitude);
 }
 
+namespace {
+
+// The longest text a track line has for its readers (fix_record.cpp reads
+// lines into 1000 bytes): the rest of a longer line is skipped.
+constexpr long kLineTextMax = 999;
+
+inline bool ends_text(char c) { return c == '\0' || c == '\r' || c == '\n' || c == '*'; }
+
+// A fix line read in place: the texts of the fields a point needs, each
+// from its first byte to the byte after it.
+struct PointTexts {
+  const char* start[10];
+  const char* end[10];
+};
+
+// Finds fields 0-9 of the text (up to its end); false when it has fewer or
+// when one the point needs is longer than a record's field (the general
+// reader cuts those, and the cut decides the value).
+bool find_point_texts(const char* text, PointTexts* t) {
+  const char* p = text;
+  for (int i = 0; i < 10; ++i) {
+    t->start[i] = p;
+    while (*p != ',' && !ends_text(*p)) ++p;
+    t->end[i] = p;
+    if (t->end[i] - t->start[i] > kFieldSize - 1) return false;
+    if (*p != ',') return i == 9;
+    ++p;
+  }
+  return true;
+}
+
+// The signs of the hemisphere fields as Position reads them: the first byte
+// only, N and E north and east; 0 for no hemisphere (no point).
+int hemisphere_sign(const char* field, const char* end) {
+  if (field == end) return 0;
+  switch (*field) {
+    case 'N':
+    case 'E':
+      return 1;
+    case 'S':
+    case 'W':
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+struct Loader {
+  TrackList* list;
+  TrackLines lines;
+  AngleReader lat_reader;
+  AngleReader lon_reader;
+  FixRecord fix;
+
+  // The general reader for a line the fast one does not take.
+  void add_general(const char* text) {
+    split_fix_text(text, fix);
+    track_list_add_fix(list, fix);
+  }
+
+  // One line's text, which ends (NUL, CR, LF or "*") within the line.
+  void add_line(const char* text) {
+    if (lines == TrackLines::kWholeOnly && !fix_text_is_recorded(text)) return;
+    PointTexts t;
+    if (!find_point_texts(text, &t)) {
+      add_general(text);
+      return;
+    }
+    if (t.start[1] == t.end[1] || t.start[3] == t.end[3]) return;  // no position
+    const int lat_sign = hemisphere_sign(t.start[2], t.end[2]);
+    const int lon_sign = hemisphere_sign(t.start[4], t.end[4]);
+    if (lat_sign == 0 || lon_sign == 0) return;
+    double lat, lon;
+    float altitude;
+    if (!lat_reader.degrees(t.start[1], t.end[1], lat_sign < 0, &lat) ||
+        !lon_reader.degrees(t.start[3], t.end[3], lon_sign < 0, &lon) ||
+        !decimal_text_float(t.start[8], t.end[8], &altitude)) {
+      add_general(text);
+      return;
+    }
+    append_point(list, lon, lat, altitude);
+  }
+
+  // A line longer than the readers' buffer: its first kLineTextMax bytes.
+  void add_long_line(const char* line) {
+    char text[kLineTextMax + 1];
+    std::memcpy(text, line, kLineTextMax);
+    text[kLineTextMax] = '\0';
+    if (lines == TrackLines::kWholeOnly && !fix_text_is_recorded(text)) return;
+    add_general(text);
+  }
+};
+
+ssize_t read_some(int fd, char* to, size_t n) {
+  ssize_t r;
+  do {
+    r = read(fd, to, n);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace
+
+// Lines are taken in place from large reads, line by line as the fix-line
+// reader splits them: at each newline, the text cut at 999 bytes.
 void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   if (list == nullptr) return;
-  std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return;
-  // Tracks run to megabytes: fewer, larger reads from the card.
-  char buffer[16384];
-  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-  FixRecord fix;
-  int whole;
-  while ((whole = read_track_line(f, fix)) != -1) {
-    if (whole == 1 || lines == TrackLines::kAny) track_list_add_fix(list, fix);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  constexpr size_t kBufferSize = 32768;
+  // One byte more, for a newline after a last line that has none.
+  char* buffer = static_cast<char*>(std::malloc(kBufferSize + 1));
+  if (buffer == nullptr) {
+    close(fd);
+    return;
   }
-  std::fclose(f);
+  Loader loader{list, lines, {}, {}, {}};
+  size_t have = 0;
+  size_t pos = 0;
+  bool end_of_file = false;
+  bool skipping = false;  // the rest of a long line
+  for (;;) {
+    char* line = buffer + pos;
+    const size_t left = have - pos;
+    char* newline = static_cast<char*>(std::memchr(line, '\n', left));
+    if (newline == nullptr && !end_of_file && (skipping || left <= kLineTextMax)) {
+      // Need more: keep what is left of the line, read behind it.
+      if (skipping) {
+        have = pos = 0;
+      } else if (pos > 0) {
+        std::memmove(buffer, line, left);
+        have = left;
+        pos = 0;
+      }
+      const ssize_t r = read_some(fd, buffer + have, kBufferSize - have);
+      if (r <= 0) end_of_file = true;
+      if (r > 0) have += static_cast<size_t>(r);
+      continue;
+    }
+    if (skipping) {
+      skipping = newline == nullptr;
+      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      if (skipping && end_of_file) break;
+      continue;
+    }
+    const size_t length = newline != nullptr ? static_cast<size_t>(newline - line) : left;
+    if (newline == nullptr && end_of_file && length == 0) break;
+    if (length > kLineTextMax) {
+      loader.add_long_line(line);
+      skipping = newline == nullptr;
+      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      continue;
+    }
+    if (newline == nullptr) line[length] = '\n';  // the last line, at the end of the file
+    loader.add_line(line);
+    pos = static_cast<size_t>(line + length + 1 - buffer);
+    if (newline == nullptr) break;
+  }
+  std::free(buffer);
+  close(fd);
 }
 
 long track_list_count(const TrackList* list) {
