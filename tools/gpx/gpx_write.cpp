@@ -231,11 +231,18 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
   track->lines = 0;
   // Fix lines are rarely shorter than 60 bytes: one allocation, no copies.
   track->points.reserve(static_cast<std::size_t>(total / 60));
+  // The map's rule: a reference track prepared by hand or converted from
+  // GPX keeps its forgiving reading; a recorded track takes only lines of
+  // the daemon's record shape, as power loss can leave torn records.
+  const bool forgiving = track_name_from_path(path) == "reference" &&
+                         path.size() >= 4 && path.compare(path.size() - 4, 4, ".svt") == 0;
   FixRecord record;
   GpxPoint point;
   int rc = 0;
-  while (read_fix_line(f, record) == 0) {
+  int read;
+  while ((read = read_recorded_line(f, record)) != -1) {
     ++track->lines;
+    if (read == 0 && !forgiving) continue;
     if ((track->lines & 0xfff) == 0 && progress != nullptr) {
       progress_update(progress, path.c_str(), total > 0 ? ftello(f) : track->lines, total,
                       total > 0 ? "bytes" : "lines");

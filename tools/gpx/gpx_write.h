@@ -58,7 +58,9 @@ struct GpxTrack {
 // "past-3" for ".../tracks/past-3.svt".
 std::string track_name_from_path(const std::string& path);
 
-// Reads a track file with the fix-line reader. Returns 0, or -1 with a
+// Reads a track file with the fix-line reader, by the map's rule: a line of
+// "reference.svt" is a point when its position parses, a line of any other
+// track file only when it also has the daemon's record shape. Returns 0, or -1 with a
 // message ("FILE: ..." or "FILE:LINE: ...") when the file cannot be read or
 // a point is out of range.
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,

@@ -15,7 +15,9 @@ namespace {
 const char kUsage[] =
     "usage: svt2gpx [-o OUT.gpx] FILE.svt...\n"
     "Writes one GPX 1.1 track per track file, named after the file, to standard\n"
-    "output or to OUT.gpx, which is replaced only when every file converted.\n";
+    "output or to OUT.gpx, which is replaced only when every file converted.\n"
+    "As on the map, a recorded track keeps only whole records of the daemon;\n"
+    "reference.svt keeps every line with a position.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "svt2gpx: %s\n%s", what, kUsage);
