@@ -133,10 +133,11 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   const int columns = area_columns();
+  const MapPlacer placer(frame);
   for (; p != nullptr; p = p->next) {
     int x = 0;
     int y = 0;
-    if (map_position(frame, *p, &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
+    if (placer.place(*p, &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
         y < kMapTop + area_rows()) {
       const size_t bit = static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) +
                          static_cast<size_t>(x);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -340,5 +341,81 @@ bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y
   double fy = (g_screen_height - 51) - (point.lat - frame.origin_lat) / frame.lat_span * mh;
   *x = to_pixel(fx);
   *y = to_pixel(fy);
+  return *y >= 60 && *y <= g_screen_height - 50 && *x >= 0 && *x <= g_screen_width - 42;
+}
+
+namespace {
+
+// floor(|v| * 2^shift) with v's sign, from the bits of v; false when that
+// does not fit 2^53 (or v is no number).
+bool to_fixed(double v, int shift, int64_t* out) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  const int exp = static_cast<int>(b >> 52 & 0x7ff);
+  if (exp == 0x7ff) return false;
+  if (exp == 0) {
+    *out = 0;
+    return true;
+  }
+  const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const int s = 1075 - exp - shift;  // v * 2^shift = mant * 2^-s
+  if (s < 0) return false;
+  const int64_t m = s >= 64 ? 0 : static_cast<int64_t>(mant >> s);
+  *out = (b >> 63) ? -m : m;
+  return true;
+}
+
+// A fraction of a pixel this close to a border (2^-16) is left to the double
+// formula: the fixed-point value is within a few millionths of a pixel of
+// the exact one.
+constexpr int kBorderBits = 16;
+
+}  // namespace
+
+bool MapPlacer::Axis::pixels(double degrees, int* whole) const {
+  int64_t v;
+  if (!to_fixed(degrees, point_shift, &v)) return false;
+  const int64_t d = v - origin;
+  if (d < 0 || d > INT64_C(0xffffffff)) return false;
+  const uint64_t p = static_cast<uint64_t>(d) * scale;
+  const uint64_t fraction = p & ((uint64_t{1} << total_shift) - 1);
+  const uint64_t border = uint64_t{1} << (total_shift - kBorderBits);
+  if (fraction < border || fraction > (uint64_t{1} << total_shift) - border) return false;
+  const uint64_t w = p >> total_shift;
+  if (w > 1000000) return false;
+  *whole = static_cast<int>(w);
+  return true;
+}
+
+MapPlacer::MapPlacer(const MapFrame& frame) : frame_(frame), bottom_(g_screen_height - 51) {
+  auto setup = [](Axis& a, double origin, double span, double size) {
+    a.fast = false;
+    if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
+    int e;
+    std::frexp(span, &e);
+    // Points up to a few spans from the origin fit 32 bits.
+    a.point_shift = 29 - e;
+    const double k = size / span;  // pixels per degree
+    int g;
+    std::frexp(k, &g);
+    const int scale_shift = 32 - g;
+    a.total_shift = a.point_shift + scale_shift;
+    if (a.total_shift < 24 || a.total_shift > 62) return;
+    a.scale = static_cast<uint32_t>(std::ldexp(k, scale_shift));
+    a.fast = to_fixed(origin, a.point_shift, &a.origin);
+  };
+  setup(x_, frame.origin_lon, frame.lon_span, g_map_width);
+  setup(y_, frame.origin_lat, frame.lat_span, g_map_height);
+}
+
+bool MapPlacer::place(const TrackPoint& point, int* x, int* y) const {
+  int px, rise;
+  if (!x_.fast || !y_.fast || !x_.pixels(point.lon, &px) || !y_.pixels(point.lat, &rise) ||
+      rise >= bottom_) {
+    return map_position(frame_, point, x, y);
+  }
+  // The rise lies strictly inside a pixel: the row above its floor.
+  *x = px;
+  *y = bottom_ - rise - 1;
   return *y >= 60 && *y <= g_screen_height - 50 && *x >= 0 && *x <= g_screen_width - 42;
 }

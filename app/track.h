@@ -7,6 +7,8 @@
 // remove points, so nothing is ever freed before the whole list is.
 #pragma once
 
+#include <cstdint>
+
 #include "fix_record.h"
 
 struct TrackPoint {
@@ -77,3 +79,30 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current)
 // Pixel column and row of a point (truncated toward zero); true when the
 // pixel lies in the drawable map area (x 0..W-42, y 60..H-50).
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
+
+// map_position for many points of one frame: the frame's scales become
+// fixed-point factors once, and each point is placed with integer
+// multiplies. A point whose position lies within rounding distance of a
+// pixel border (or far off the map) is placed by map_position itself, so
+// every pixel is the same.
+class MapPlacer {
+ public:
+  explicit MapPlacer(const MapFrame& frame);
+  bool place(const TrackPoint& point, int* x, int* y) const;
+
+ private:
+  struct Axis {
+    bool fast = false;    // false: every point by map_position
+    int point_shift = 0;  // degrees in units of 2^-point_shift
+    int64_t origin = 0;   // the frame's origin in those units
+    uint32_t scale = 0;   // pixels per unit, in units of 2^-total_shift
+    int total_shift = 0;
+    // Pixels (scaled) from the origin, as a fixed-point rounding of the
+    // double formula; false when too near a pixel border to tell.
+    bool pixels(double degrees, int* whole) const;
+  };
+  MapFrame frame_;
+  Axis x_;
+  Axis y_;
+  int bottom_ = 0;  // screen_height - 51: the row of the origin
+};

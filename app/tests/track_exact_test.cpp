@@ -292,3 +292,87 @@ TEST(TrackLoadExact, RealCaptures) {
   }
   EXPECT_GT(accepted, positions * 3 / 4) << positions;
 }
+
+namespace {
+
+// Every point placed both ways, for the frame of the lists.
+void expect_same_pixels(const MapFrame& frame, const std::vector<TrackPoint>& points,
+                        const std::string& what) {
+  const MapPlacer placer(frame);
+  for (const TrackPoint& p : points) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const bool in0 = map_position(frame, p, &x0, &y0);
+    const bool in1 = placer.place(p, &x1, &y1);
+    if (in0 != in1 || x0 != x1 || y0 != y1) {
+      ADD_FAILURE() << what << ": " << p.lat << " " << p.lon << " at " << x0 << "," << y0 << " "
+                    << in0 << " placed at " << x1 << "," << y1 << " " << in1;
+      return;
+    }
+  }
+}
+
+// Degrees on the pixel borders of a frame and a few ulps either side.
+std::vector<double> borders(double origin, double span, double size) {
+  std::vector<double> out;
+  for (int px = -2; px <= static_cast<int>(size) + 2; ++px) {
+    double v = origin + px * span / size;
+    for (int i = 0; i < 4; ++i) v = std::nextafter(v, -1e300);
+    for (int i = 0; i < 9; ++i, v = std::nextafter(v, 1e300)) out.push_back(v);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(MapPlacerExact, SamePixelsAsMapPosition) {
+  std::mt19937 rng(1415);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    map_set_screen(screen.first, screen.second);
+    for (int round = 0; round < 60; ++round) {
+      // A walk somewhere on the globe, from metres to a continent wide.
+      const double size = std::pow(10.0, -4.0 + 6.0 * unit(rng));
+      const double lat0 = -80 + 160 * unit(rng), lon0 = -179 + 358 * unit(rng);
+      std::vector<TrackPoint> points;
+      for (int i = 0; i < 3000; ++i) {
+        points.push_back(TrackPoint{lon0 + size * unit(rng), lat0 + size * unit(rng), 0, nullptr});
+      }
+      // The frame as the screen makes it from the lists' bounds.
+      ListPtr framed(track_list_create());
+      for (const TrackPoint& p : points) {
+        char lat[32], lon[32];
+        const double alat = std::fabs(p.lat), alon = std::fabs(p.lon);
+        std::snprintf(lat, sizeof lat, "%02d%09.6f", static_cast<int>(alat),
+                      (alat - static_cast<int>(alat)) * 60);
+        std::snprintf(lon, sizeof lon, "%03d%09.6f", static_cast<int>(alon),
+                      (alon - static_cast<int>(alon)) * 60);
+        FixRecord fix{};
+        std::strcpy(fix.latitude, lat);
+        std::strcpy(fix.lat_hemisphere, p.lat < 0 ? "S" : "N");
+        std::strcpy(fix.longitude, lon);
+        std::strcpy(fix.lon_hemisphere, p.lon < 0 ? "W" : "E");
+        track_list_add_fix(framed.get(), fix);
+      }
+      std::vector<TrackPoint> all;
+      for (const TrackPoint* p = framed->head; p != nullptr; p = p->next) all.push_back(*p);
+      const MapFrame frame = compute_map_frame(nullptr, framed.get());
+      // Points right on and beside the pixel borders of both axes.
+      const std::vector<double> xs = borders(frame.origin_lon, frame.lon_span, map_width());
+      const std::vector<double> ys = borders(frame.origin_lat, frame.lat_span, map_height());
+      for (size_t i = 0; i < xs.size(); ++i) {
+        all.push_back(TrackPoint{xs[i], ys[(i * 7919) % ys.size()], 0, nullptr});
+      }
+      for (size_t i = 0; i < ys.size(); ++i) {
+        all.push_back(TrackPoint{xs[(i * 104729) % xs.size()], ys[i], 0, nullptr});
+      }
+      // And far off the map.
+      all.push_back(TrackPoint{frame.origin_lon - 100 * frame.lon_span, frame.origin_lat, 0, nullptr});
+      all.push_back(TrackPoint{frame.origin_lon + 100 * frame.lon_span, 1e300, 0, nullptr});
+      expect_same_pixels(frame, all, "round " + std::to_string(round));
+    }
+    // A frame without points, and a one-point frame.
+    expect_same_pixels(compute_map_frame(nullptr, nullptr), {TrackPoint{0.05, 0.05, 0, nullptr}},
+                       "no points");
+  }
+  map_set_screen(320, 240);
+}
