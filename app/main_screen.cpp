@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "battery.h"
@@ -222,6 +223,85 @@ int profile_column(long i, long n) {
   return trunc_to_int(static_cast<float>(i) * map_width() / static_cast<float>(n));
 }
 
+// profile_column in integers: below 2^24 the float product i * map_width is
+// exact, and so is the truncated float quotient floor(i * W / n): rounding
+// up to the next integer q + 1 would need n >= 2^(24 - k) for a quotient of
+// at least 2^k, so a product of 2^24 or more.
+int profile_column_int(long i, long n) {
+  const long width = static_cast<long>(map_width());
+  if (n < width) return static_cast<int>(i);
+  const uint64_t product = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
+  if (i < 0 || product >= (1u << 24)) return profile_column(i, n);
+  return static_cast<int>(static_cast<uint32_t>(product) / static_cast<uint32_t>(n));
+}
+
+// profile_row for many altitudes of one scale: the scale becomes a
+// fixed-point factor once, and each altitude a row by an integer multiply.
+// Altitudes whose rise lies within 2^-12 of a row border (the float formula
+// is within 2^-14 of the exact one) are left to profile_row, as are odd ones.
+class ProfileRower {
+ public:
+  explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
+    const long long range = scale.range();
+    const double height = static_cast<double>(map_height());
+    if (range >= (1 << 24) || scale.smallest <= -(1 << 24) || scale.smallest >= (1 << 24) ||
+        !(height > 0)) {
+      return;
+    }
+    const double k = height / static_cast<double>(range);  // rows per metre
+    int g;
+    std::frexp(k, &g);
+    shift_ = kPointBits + 32 - g;
+    if (shift_ < 24 || shift_ > 62) return;
+    factor_ = static_cast<uint32_t>(std::ldexp(k, 32 - g));
+    origin_ = static_cast<int64_t>(scale.smallest) * (1 << kPointBits);
+    fast_ = true;
+  }
+
+  int row(float value) const {
+    int64_t v;
+    if (!fast_ || !to_fixed(value, &v)) return profile_row(value, scale_);
+    const int64_t d = v - origin_;
+    if (d < 0 || d > INT64_C(0xffffffff)) return profile_row(value, scale_);
+    const uint64_t rise = static_cast<uint64_t>(d) * factor_;
+    const uint64_t one = uint64_t{1} << shift_, band = one >> kBorderBits;
+    const uint64_t fraction = rise & (one - 1);
+    const uint64_t whole = rise >> shift_;
+    if (fraction < band || fraction > one - band || whole >= static_cast<uint64_t>(bottom_)) {
+      return profile_row(value, scale_);
+    }
+    // The rise lies strictly inside a row: the row above its floor.
+    return bottom_ - static_cast<int>(whole) - 1;
+  }
+
+ private:
+  static constexpr int kPointBits = 16;   // metres in units of 2^-16
+  static constexpr int kBorderBits = 12;
+
+  // floor(|value| * 2^16) with value's sign; false for values beyond 2^15.
+  static bool to_fixed(float value, int64_t* out) {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    const int exp = static_cast<int>(b >> 23 & 0xff);
+    if (exp == 0xff || exp > 134 + 7) return false;
+    int64_t m = 0;
+    if (exp != 0) {
+      const uint32_t mant = (b & 0x7fffff) | 0x800000;
+      m = exp >= 134 ? static_cast<int64_t>(mant) << (exp - 134)
+                     : (134 - exp >= 32 ? 0 : static_cast<int64_t>(mant >> (134 - exp)));
+    }
+    *out = (b >> 31) ? -m : m;
+    return true;
+  }
+
+  ProfileScale scale_;
+  int bottom_;
+  bool fast_ = false;
+  int shift_ = 0;
+  uint32_t factor_ = 0;
+  int64_t origin_ = 0;
+};
+
 // Profile altitudes and rows of the current list, kept from pass to pass.
 // The rows change only when the scale does; the columns change with every
 // new point, so they are worked out per column, not per point.
@@ -257,8 +337,9 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
                         cache.row_height != screen_height;
   const size_t from = rescaled ? 0 : cache.row.size();
   cache.row.resize(cache.altitude.size());
+  const ProfileRower rower(cache.scale);
   for (size_t i = from; i < cache.altitude.size(); ++i) {
-    const int y = profile_row(cache.altitude[i], cache.scale);
+    const int y = rower.row(cache.altitude[i]);
     cache.row[i] = static_cast<int16_t>(row_in_map(y) ? y : -1);
   }
   cache.row_scale = cache.scale;
@@ -284,17 +365,20 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   const long n = static_cast<long>(cache.altitude.size());
   draw_profile_labels(cache.scale, cache.units);
   long i = 0;
+  const long width = static_cast<long>(map_width());
   while (i < n) {
-    const int column = profile_column(i, n);
+    const int column = profile_column_int(i, n);
     // The points of this column run up to the first one with a larger
     // column; start from the exact-arithmetic estimate and correct it by
     // the float computation, which is monotonic in i.
-    const double width = static_cast<double>(map_width());
-    long end = static_cast<long>(std::ceil((column + 1) * static_cast<double>(n) / width));
+    const uint64_t estimate =
+        width > 0 ? (static_cast<uint64_t>(column + 1) * static_cast<uint64_t>(n) + width - 1) /
+                        static_cast<uint64_t>(width)
+                  : static_cast<uint64_t>(n);
+    long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
     if (end <= i) end = i + 1;
-    if (end > n) end = n;
-    while (end > i + 1 && profile_column(end - 1, n) > column) --end;
-    while (end < n && profile_column(end, n) <= column) ++end;
+    while (end > i + 1 && profile_column_int(end - 1, n) > column) --end;
+    while (end < n && profile_column_int(end, n) <= column) ++end;
     int previous = -1;
     for (long j = i; j < end; ++j) {
       const int y = cache.row[static_cast<size_t>(j)];
@@ -524,6 +608,18 @@ bool file_exists(const char* fixed_path) {
 }
 
 }  // namespace
+
+int profile_column_of(long i, long n, bool integer) {
+  return integer ? profile_column_int(i, n) : profile_column(i, n);
+}
+
+int profile_row_of(float altitude, int smallest, int largest, bool integer) {
+  ProfileScale scale;
+  scale.n = 2;
+  scale.smallest = smallest;
+  scale.largest = largest;
+  return integer ? ProfileRower(scale).row(altitude) : profile_row(altitude, scale);
+}
 
 void main_screen_forget_tracks() {
   reference_cache = MapCache{};
