@@ -359,35 +359,18 @@ bool to_fixed(double v, int shift, int64_t* out) {
   }
   const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
   const int s = 1075 - exp - shift;  // v * 2^shift = mant * 2^-s
-  if (s < 0) return false;
-  const int64_t m = s >= 64 ? 0 : static_cast<int64_t>(mant >> s);
+  if (s <= 0) return false;
+  const int64_t m = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
   *out = (b >> 63) ? -m : m;
   return true;
 }
 
-// A fraction of a pixel this close to a border (2^-16) is left to the double
-// formula: the fixed-point value is within a few millionths of a pixel of
-// the exact one.
-constexpr int kBorderBits = 16;
-
 }  // namespace
 
-bool MapPlacer::Axis::pixels(double degrees, int* whole) const {
-  int64_t v;
-  if (!to_fixed(degrees, point_shift, &v)) return false;
-  const int64_t d = v - origin;
-  if (d < 0 || d > INT64_C(0xffffffff)) return false;
-  const uint64_t p = static_cast<uint64_t>(d) * scale;
-  const uint64_t fraction = p & ((uint64_t{1} << total_shift) - 1);
-  const uint64_t border = uint64_t{1} << (total_shift - kBorderBits);
-  if (fraction < border || fraction > (uint64_t{1} << total_shift) - border) return false;
-  const uint64_t w = p >> total_shift;
-  if (w > 1000000) return false;
-  *whole = static_cast<int>(w);
-  return true;
-}
-
-MapPlacer::MapPlacer(const MapFrame& frame) : frame_(frame), bottom_(g_screen_height - 51) {
+MapPlacer::MapPlacer(const MapFrame& frame)
+    : frame_(frame),
+      bottom_(static_cast<uint32_t>(g_screen_height - 51)),
+      right_(g_screen_width - 42) {
   auto setup = [](Axis& a, double origin, double span, double size) {
     a.fast = false;
     if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
@@ -398,24 +381,16 @@ MapPlacer::MapPlacer(const MapFrame& frame) : frame_(frame), bottom_(g_screen_he
     const double k = size / span;  // pixels per degree
     int g;
     std::frexp(k, &g);
-    const int scale_shift = 32 - g;
-    a.total_shift = a.point_shift + scale_shift;
-    if (a.total_shift < 24 || a.total_shift > 62) return;
+    const int scale_shift = 32 - g;  // k * 2^scale_shift fills 32 bits
+    a.whole_shift = a.point_shift + scale_shift - 32;
+    if (a.whole_shift < 16 || a.whole_shift > 31) return;
     a.scale = static_cast<uint32_t>(std::ldexp(k, scale_shift));
+    a.fraction_mask = (uint32_t{1} << a.whole_shift) - 1;
+    a.band = uint32_t{1} << (a.whole_shift - 16);
     a.fast = to_fixed(origin, a.point_shift, &a.origin);
   };
   setup(x_, frame.origin_lon, frame.lon_span, g_map_width);
   setup(y_, frame.origin_lat, frame.lat_span, g_map_height);
-}
-
-bool MapPlacer::place(const TrackPoint& point, int* x, int* y) const {
-  int px, rise;
-  if (!x_.fast || !y_.fast || !x_.pixels(point.lon, &px) || !y_.pixels(point.lat, &rise) ||
-      rise >= bottom_) {
-    return map_position(frame_, point, x, y);
-  }
-  // The rise lies strictly inside a pixel: the row above its floor.
-  *x = px;
-  *y = bottom_ - rise - 1;
-  return *y >= 60 && *y <= g_screen_height - 50 && *x >= 0 && *x <= g_screen_width - 42;
+  // Rows below the map's bottom or past a tall screen: the general way.
+  if (g_screen_height < 51) y_.fast = false;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "fix_record.h"
 
@@ -81,28 +82,56 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current)
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
 
 // map_position for many points of one frame: the frame's scales become
-// fixed-point factors once, and each point is placed with integer
-// multiplies. A point whose position lies within rounding distance of a
-// pixel border (or far off the map) is placed by map_position itself, so
-// every pixel is the same.
+// fixed-point factors once, and each point is placed with an integer
+// multiply. A point whose position lies within 2^-16 pixel of a pixel
+// border (the fixed-point value is within a few millionths of a pixel of the
+// exact one), or far off the map, is placed by map_position itself, so every
+// pixel is the same.
 class MapPlacer {
  public:
   explicit MapPlacer(const MapFrame& frame);
-  bool place(const TrackPoint& point, int* x, int* y) const;
+  bool place(const TrackPoint& point, int* x, int* y) const {
+    uint32_t px, rise;
+    if (!x_.pixels(point.lon, &px) || !y_.pixels(point.lat, &rise) || rise >= bottom_) {
+      return map_position(frame_, point, x, y);
+    }
+    // The rise lies strictly inside a pixel: the row above its floor.
+    *x = static_cast<int>(px);
+    *y = static_cast<int>(bottom_ - rise) - 1;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+  }
 
  private:
   struct Axis {
-    bool fast = false;    // false: every point by map_position
-    int point_shift = 0;  // degrees in units of 2^-point_shift
-    int64_t origin = 0;   // the frame's origin in those units
-    uint32_t scale = 0;   // pixels per unit, in units of 2^-total_shift
-    int total_shift = 0;
-    // Pixels (scaled) from the origin, as a fixed-point rounding of the
-    // double formula; false when too near a pixel border to tell.
-    bool pixels(double degrees, int* whole) const;
+    bool fast = false;     // false: every point by map_position
+    int point_shift = 0;   // degrees in units of 2^-point_shift
+    int64_t origin = 0;    // the frame's origin in those units
+    uint32_t scale = 0;    // pixels per unit, in units of 2^-(32 + whole_shift)
+    int whole_shift = 0;   // bits of the high word below the point, 16..31
+    uint32_t fraction_mask = 0;
+    uint32_t band = 0;     // 2^-16 pixel in the high word
+    // Whole pixels from the origin; false when too near a border to tell.
+    bool pixels(double degrees, uint32_t* whole) const {
+      uint64_t b;
+      std::memcpy(&b, &degrees, sizeof b);
+      const int s = 1075 - static_cast<int>(b >> 52 & 0x7ff) - point_shift;
+      if (!fast || s <= 0) return false;
+      const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+      int64_t v = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
+      if (b >> 63) v = -v;
+      const int64_t d = v - origin;
+      if (static_cast<uint64_t>(d) >> 32) return false;  // west of the origin, or far east
+      const uint32_t high =
+          static_cast<uint32_t>(static_cast<uint64_t>(static_cast<uint32_t>(d)) * scale >> 32);
+      const uint32_t fraction = high & fraction_mask;
+      if (fraction < band || fraction > fraction_mask - band) return false;
+      *whole = high >> whole_shift;
+      return true;
+    }
   };
   MapFrame frame_;
   Axis x_;
   Axis y_;
-  int bottom_ = 0;  // screen_height - 51: the row of the origin
+  uint32_t bottom_ = 0;  // screen_height - 51: the row of the origin
+  int right_ = 0;        // screen_width - 42: the last column of the map
 };
