@@ -315,7 +315,45 @@ struct ProfileCache {
   std::vector<int16_t> row;  // -1 outside the map rows
   ProfileScale row_scale;    // the scale the rows were computed for
   int row_height = 0;
+  // The rows of each whole run of kBlockPoints points as one bit set of
+  // block_words words (bit y - kMapTop), so that a column of the profile
+  // takes a run's rows a word at a time instead of point by point.
+  std::vector<uint32_t> blocks;
+  int block_words = 0;
 };
+
+constexpr long kBlockPoints = 32;
+constexpr int kMaxRowWords = 32;
+
+void set_row_bit(uint32_t* bits, int y) {
+  const int r = y - kMapTop;
+  bits[r >> 5] |= 1u << (r & 31);
+}
+
+// Brings the blocks up to date with the rows from row `from` on.
+void update_row_blocks(ProfileCache& cache, size_t from) {
+  const int words = (area_rows() + 31) / 32;
+  if (words > kMaxRowWords || words <= 0) {
+    cache.blocks.clear();
+    cache.block_words = 0;
+    return;
+  }
+  if (cache.block_words != words) {
+    cache.blocks.clear();
+    cache.block_words = words;
+    from = 0;
+  }
+  const size_t full = cache.row.size() / kBlockPoints;
+  const size_t first = from / kBlockPoints;
+  cache.blocks.resize(full * static_cast<size_t>(words));
+  for (size_t b = first; b < full; ++b) {
+    uint32_t* bits = &cache.blocks[b * static_cast<size_t>(words)];
+    std::fill(bits, bits + words, 0u);
+    for (size_t j = b * kBlockPoints; j < (b + 1) * kBlockPoints; ++j) {
+      if (cache.row[j] >= 0) set_row_bit(bits, cache.row[j]);
+    }
+  }
+}
 
 void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
@@ -342,6 +380,7 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
     const int y = rower.row(cache.altitude[i]);
     cache.row[i] = static_cast<int16_t>(row_in_map(y) ? y : -1);
   }
+  update_row_blocks(cache, from);
   cache.row_scale = cache.scale;
   cache.row_height = screen_height;
 }
@@ -371,19 +410,44 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
     // The points of this column run up to the first one with a larger
     // column; start from the exact-arithmetic estimate and correct it by
     // the float computation, which is monotonic in i.
-    const uint64_t estimate =
-        width > 0 ? (static_cast<uint64_t>(column + 1) * static_cast<uint64_t>(n) + width - 1) /
-                        static_cast<uint64_t>(width)
-                  : static_cast<uint64_t>(n);
+    const uint64_t reach = static_cast<uint64_t>(column + 1) * static_cast<uint64_t>(n) + width - 1;
+    uint64_t estimate = static_cast<uint64_t>(n);
+    if (width > 0) {
+      // A 64-bit division is a library call on the device; this one rarely needs it.
+      estimate = reach >> 32 ? reach / static_cast<uint64_t>(width)
+                             : static_cast<uint32_t>(reach) / static_cast<uint32_t>(width);
+    }
     long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
     if (end <= i) end = i + 1;
     while (end > i + 1 && profile_column_int(end - 1, n) > column) --end;
     while (end < n && profile_column_int(end, n) <= column) ++end;
-    int previous = -1;
-    for (long j = i; j < end; ++j) {
-      const int y = cache.row[static_cast<size_t>(j)];
-      if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
-      previous = y;
+    if (cache.block_words > 0) {
+      // The column's rows as a set: drawing a pixel twice changes nothing.
+      uint32_t rows[kMaxRowWords] = {};
+      const int words = cache.block_words;
+      long j = i;
+      for (; j < end && j % kBlockPoints != 0; ++j) {
+        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
+      }
+      for (; j + kBlockPoints <= end; j += kBlockPoints) {
+        const uint32_t* bits = &cache.blocks[static_cast<size_t>(j / kBlockPoints * words)];
+        for (int w = 0; w < words; ++w) rows[w] |= bits[w];
+      }
+      for (; j < end; ++j) {
+        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
+      }
+      for (int w = 0; w < words; ++w) {
+        for (uint32_t m = rows[w]; m != 0; m &= m - 1) {
+          put_pixel(column, kMapTop + w * 32 + __builtin_ctz(m), kCyan);
+        }
+      }
+    } else {
+      int previous = -1;
+      for (long j = i; j < end; ++j) {
+        const int y = cache.row[static_cast<size_t>(j)];
+        if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
+        previous = y;
+      }
     }
     i = end;
   }
