@@ -50,6 +50,15 @@ TrackPoint* new_point(TrackList* list) {
   return reinterpret_cast<TrackPoint*>(b + 1) + b->used++;
 }
 
+// A finite double as an integer of the same order, both zeros alike (the
+// points' degrees come from digit texts: never NaN or infinite).
+inline int64_t order_key(double v) {
+  int64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  const int64_t magnitude = b & INT64_MAX;
+  return b < 0 ? -magnitude : magnitude;
+}
+
 void widen_bounds(TrackList* list, double lon, double lat) {
   if (!list->has_points) {
     list->max_lon = lon + kFirstPointMargin;
@@ -59,10 +68,13 @@ void widen_bounds(TrackList* list, double lon, double lat) {
     list->has_points = 1;
     return;
   }
-  if (lon > list->max_lon) list->max_lon = lon;
-  if (lon < list->min_lon) list->min_lon = lon;
-  if (lat < list->min_lat) list->min_lat = lat;
-  if (lat > list->max_lat) list->max_lat = lat;
+  // Compared as integers, as the double comparison orders them: a software
+  // comparison costs tens of instructions on the device.
+  const int64_t x = order_key(lon), y = order_key(lat);
+  if (x > order_key(list->max_lon)) list->max_lon = lon;
+  if (x < order_key(list->min_lon)) list->min_lon = lon;
+  if (y < order_key(list->min_lat)) list->min_lat = lat;
+  if (y > order_key(list->max_lat)) list->max_lat = lat;
 }
 
 // Truncation toward zero that stays defined for points far off the frame.
@@ -210,6 +222,23 @@ struct Loader {
   }
 };
 
+// The first newline in [p, end), or null: four bytes a word (the C
+// library's memchr goes byte by byte on the device).
+char* find_newline(char* p, char* end) {
+  for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
+    if (*p == '\n') return p;
+  }
+  using Word = uint32_t __attribute__((may_alias));
+  for (; end - p >= 4; p += 4) {
+    const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
+    if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;  // a zero byte: a newline
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n') return p;
+  }
+  return nullptr;
+}
+
 ssize_t read_some(int fd, char* to, size_t n) {
   ssize_t r;
   do {
@@ -241,7 +270,7 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   for (;;) {
     char* line = buffer + pos;
     const size_t left = have - pos;
-    char* newline = static_cast<char*>(std::memchr(line, '\n', left));
+    char* newline = find_newline(line, line + left);
     if (newline == nullptr && !end_of_file && (skipping || left <= kLineTextMax)) {
       // Need more: keep what is left of the line, read behind it.
       if (skipping) {
