@@ -108,6 +108,12 @@ struct MapCache {
   std::vector<uint32_t> seen;    // one bit per pixel of the drawable area
   int last_x = -1;               // the last point, drawn or not
   int last_y = -1;
+  size_t placed = 0;             // points placed in this frame
+  // fixed_degrees of each point's longitude and latitude, in list order,
+  // kept while the list is the same: a new frame places them again with
+  // integer arithmetic alone.
+  std::vector<int32_t> kept;
+  const TrackPoint* kept_last = nullptr;
 };
 
 void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& frame) {
@@ -122,23 +128,36 @@ void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& fra
   cache.seen.assign((bits + 31) / 32, 0);
   cache.last_x = -1;
   cache.last_y = -1;
+  cache.placed = 0;
 }
 
 // Places the points added since the last pass (all of them after a change
 // of frame, screen or list).
 void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
-  if (cache.list != list || cache.head != head || !same_frame(cache.frame, frame) ||
-      cache.width != screen_width || cache.height != screen_height) {
+  const bool same_list = cache.list == list && cache.head == head;
+  if (!same_list) {
+    cache.kept.clear();
+    cache.kept_last = nullptr;
+  }
+  if (!same_list || !same_frame(cache.frame, frame) || cache.width != screen_width ||
+      cache.height != screen_height) {
     reset_map_cache(cache, list, frame);
+  }
+  for (const TrackPoint* q = cache.kept_last != nullptr ? cache.kept_last->next : head; q != nullptr;
+       q = q->next) {
+    cache.kept.push_back(fixed_degrees(q->lon));
+    cache.kept.push_back(fixed_degrees(q->lat));
+    cache.kept_last = q;
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   const int columns = area_columns();
   const MapPlacer placer(frame);
-  for (; p != nullptr; p = p->next) {
+  const int32_t* kept = cache.kept.data() + 2 * cache.placed;
+  for (; p != nullptr; p = p->next, kept += 2, ++cache.placed) {
     int x = 0;
     int y = 0;
-    if (placer.place(*p, &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
+    if (placer.place_kept(*p, kept[0], kept[1], &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
         y < kMapTop + area_rows()) {
       const size_t bit = static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) +
                          static_cast<size_t>(x);

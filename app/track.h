@@ -87,9 +87,27 @@ bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y
 // border (the fixed-point value is within a few millionths of a pixel of the
 // exact one), or far off the map, is placed by map_position itself, so every
 // pixel is the same.
+// A point's degrees in units of 2^-23 (about 1 cm), as kept for placing
+// it again and again: kNoFixedDegrees when beyond 256 degrees.
+constexpr int kFixedDegreeBits = 23;
+constexpr int32_t kNoFixedDegrees = INT32_MIN;
+int32_t fixed_degrees(double degrees);
+
 class MapPlacer {
  public:
   explicit MapPlacer(const MapFrame& frame);
+  // As place, from the point's kept fixed_degrees: a subtraction and a
+  // multiply per axis; place where the kept units are too coarse to tell the
+  // pixel (within 1/128 pixel of a border on the smallest frames).
+  bool place_kept(const TrackPoint& point, int32_t lon, int32_t lat, int* x, int* y) const {
+    uint32_t px, rise;
+    if (!x_kept_.pixels(lon, &px) || !y_kept_.pixels(lat, &rise) || rise >= bottom_) {
+      return place(point, x, y);
+    }
+    *x = static_cast<int>(px);
+    *y = static_cast<int>(bottom_ - rise) - 1;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+  }
   bool place(const TrackPoint& point, int* x, int* y) const {
     uint32_t px, rise;
     if (!x_.pixels(point.lon, &px) || !y_.pixels(point.lat, &rise) || rise >= bottom_) {
@@ -129,9 +147,30 @@ class MapPlacer {
       return true;
     }
   };
+  // The same for kept units of 2^-23 degree.
+  struct KeptAxis {
+    bool fast = false;
+    int32_t origin = 0;    // the frame's origin, rounded down
+    uint32_t scale = 0;    // pixels per unit, in units of 2^-(32 + whole_shift)
+    int whole_shift = 0;
+    uint32_t fraction_mask = 0;
+    uint32_t band = 0;     // twice the error of the kept units, at least
+    bool pixels(int32_t units, uint32_t* whole) const {
+      const int64_t d = static_cast<int64_t>(units) - origin;
+      if (!fast || units == kNoFixedDegrees || static_cast<uint64_t>(d) >> 32) return false;
+      const uint32_t high =
+          static_cast<uint32_t>(static_cast<uint64_t>(static_cast<uint32_t>(d)) * scale >> 32);
+      const uint32_t fraction = high & fraction_mask;
+      if (fraction < band || fraction > fraction_mask - band) return false;
+      *whole = high >> whole_shift;
+      return true;
+    }
+  };
   MapFrame frame_;
   Axis x_;
   Axis y_;
+  KeptAxis x_kept_;
+  KeptAxis y_kept_;
   uint32_t bottom_ = 0;  // screen_height - 51: the row of the origin
   int right_ = 0;        // screen_width - 42: the last column of the map
 };

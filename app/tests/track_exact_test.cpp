@@ -303,9 +303,12 @@ void expect_same_pixels(const MapFrame& frame, const std::vector<TrackPoint>& po
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const bool in0 = map_position(frame, p, &x0, &y0);
     const bool in1 = placer.place(p, &x1, &y1);
-    if (in0 != in1 || x0 != x1 || y0 != y1) {
+    int x2 = 0, y2 = 0;
+    const bool in2 = placer.place_kept(p, fixed_degrees(p.lon), fixed_degrees(p.lat), &x2, &y2);
+    if (in0 != in1 || x0 != x1 || y0 != y1 || in0 != in2 || x0 != x2 || y0 != y2) {
       ADD_FAILURE() << what << ": " << p.lat << " " << p.lon << " at " << x0 << "," << y0 << " "
-                    << in0 << " placed at " << x1 << "," << y1 << " " << in1;
+                    << in0 << " placed at " << x1 << "," << y1 << " " << in1 << " and at " << x2
+                    << "," << y2 << " " << in2;
       return;
     }
   }
