@@ -151,27 +151,37 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
     cache.kept_last = q;
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
+  if (p == nullptr) return;
   const int columns = area_columns();
   const MapPlacer placer(frame);
-  const int32_t* kept = cache.kept.data() + 2 * cache.placed;
-  for (; p != nullptr; p = p->next, kept += 2, ++cache.placed) {
-    int x = 0;
-    int y = 0;
-    if (placer.place_kept(*p, kept[0], kept[1], &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
-        y < kMapTop + area_rows()) {
-      const size_t bit = static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) +
-                         static_cast<size_t>(x);
-      uint32_t& word = cache.seen[bit / 32];
-      const uint32_t mask = 1u << (bit % 32);
-      if ((word & mask) == 0) {
-        word |= mask;
-        cache.pixels.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
-      }
-    }
-    cache.last_x = x;
-    cache.last_y = y;
-    cache.last = p;
-  }
+  uint32_t* seen = cache.seen.data();
+  const TrackPoint* last = cache.last;
+  int last_x = cache.last_x, last_y = cache.last_y;
+  size_t placed = cache.placed;
+  placer.place_all(p, cache.kept.data() + 2 * placed,
+                   [&](const TrackPoint* point, int x, int y, bool inside) {
+                     // Inside: x below columns and y in the map's rows.
+                     if (inside) {
+                       const size_t bit = static_cast<size_t>(y - kMapTop) *
+                                              static_cast<size_t>(columns) +
+                                          static_cast<size_t>(x);
+                       uint32_t& word = seen[bit / 32];
+                       const uint32_t mask = 1u << (bit % 32);
+                       if ((word & mask) == 0) {
+                         word |= mask;
+                         cache.pixels.push_back(static_cast<uint32_t>(y) << 16 |
+                                                static_cast<uint32_t>(x));
+                       }
+                     }
+                     last_x = x;
+                     last_y = y;
+                     last = point;
+                     ++placed;
+                   });
+  cache.last = last;
+  cache.last_x = last_x;
+  cache.last_y = last_y;
+  cache.placed = placed;
 }
 
 void draw_pixels(const MapCache& cache, int colour) {

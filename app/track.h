@@ -96,6 +96,44 @@ int32_t fixed_degrees(double degrees);
 class MapPlacer {
  public:
   explicit MapPlacer(const MapFrame& frame);
+  // place_kept for the points from first on, each with its two kept units
+  // (longitude, latitude) in turn: visit(point, x, y, inside) for each.
+  template <typename Visit>
+  void place_all(const TrackPoint* first, const int32_t* kept, Visit visit) const {
+    // Copies the compiler can keep in registers; an axis that is not fast
+    // has its origin past every kept unit.
+    const KeptAxis xa = x_kept_, ya = y_kept_;
+    const int32_t x_origin = xa.fast ? xa.origin : INT32_MAX;
+    const int32_t y_origin = ya.fast ? ya.origin : INT32_MAX;
+    const uint32_t x_span = xa.fraction_mask - 2 * xa.band, y_span = ya.fraction_mask - 2 * ya.band;
+    const int bottom = static_cast<int>(bottom_);
+    for (const TrackPoint* p = first; p != nullptr; p = p->next, kept += 2) {
+      const int32_t lon = kept[0], lat = kept[1];
+      if (lon >= x_origin && lat >= y_origin) {
+        // The differences lie below 2^32: exact as unsigned.
+        const uint32_t hx = static_cast<uint32_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(x_origin)) *
+                xa.scale >> 32);
+        const uint32_t hy = static_cast<uint32_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(y_origin)) *
+                ya.scale >> 32);
+        // Both fractions at least a band away from a border.
+        if ((hx & xa.fraction_mask) - xa.band <= x_span &&
+            (hy & ya.fraction_mask) - ya.band <= y_span) {
+          const uint32_t px = hx >> xa.whole_shift, rise = hy >> ya.whole_shift;
+          if (rise < bottom_) {
+            const int x = static_cast<int>(px), y = bottom - static_cast<int>(rise) - 1;
+            visit(p, x, y, y >= 60 && y <= bottom + 1 && x <= right_);
+            continue;
+          }
+        }
+      }
+      int x = 0, y = 0;
+      const bool inside = place(*p, &x, &y);
+      visit(p, x, y, inside);
+    }
+  }
+
   // As place, from the point's kept fixed_degrees: a subtraction and a
   // multiply per axis; place where the kept units are too coarse to tell the
   // pixel (within 1/128 pixel of a border on the smallest frames).

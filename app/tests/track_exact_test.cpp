@@ -312,6 +312,26 @@ void expect_same_pixels(const MapFrame& frame, const std::vector<TrackPoint>& po
       return;
     }
   }
+  // The same points as a list, all at once.
+  std::vector<TrackPoint> list = points;
+  std::vector<int32_t> kept;
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].next = i + 1 < list.size() ? &list[i + 1] : nullptr;
+    kept.push_back(fixed_degrees(list[i].lon));
+    kept.push_back(fixed_degrees(list[i].lat));
+  }
+  size_t i = 0;
+  placer.place_all(list.empty() ? nullptr : &list[0], kept.data(),
+                   [&](const TrackPoint* p, int x, int y, bool inside) {
+                     int x0 = 0, y0 = 0;
+                     const bool in0 = map_position(frame, *p, &x0, &y0);
+                     EXPECT_EQ(p, &list[i++]);
+                     if (in0 != inside || x0 != x || y0 != y) {
+                       ADD_FAILURE() << what << ": " << p->lat << " " << p->lon << " at " << x0
+                                     << "," << y0 << " " << in0 << " placed at " << x << "," << y;
+                     }
+                   });
+  EXPECT_EQ(i, list.size());
 }
 
 // Degrees on the pixel borders of a frame and a few ulps either side.
