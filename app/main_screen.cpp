@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -155,33 +156,22 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
   const int columns = area_columns();
   const MapPlacer placer(frame);
   uint32_t* seen = cache.seen.data();
-  const TrackPoint* last = cache.last;
-  int last_x = cache.last_x, last_y = cache.last_y;
-  size_t placed = cache.placed;
-  placer.place_all(p, cache.kept.data() + 2 * placed,
-                   [&](const TrackPoint* point, int x, int y, bool inside) {
-                     // Inside: x below columns and y in the map's rows.
-                     if (inside) {
-                       const size_t bit = static_cast<size_t>(y - kMapTop) *
-                                              static_cast<size_t>(columns) +
-                                          static_cast<size_t>(x);
-                       uint32_t& word = seen[bit / 32];
-                       const uint32_t mask = 1u << (bit % 32);
-                       if ((word & mask) == 0) {
-                         word |= mask;
-                         cache.pixels.push_back(static_cast<uint32_t>(y) << 16 |
-                                                static_cast<uint32_t>(x));
-                       }
-                     }
-                     last_x = x;
-                     last_y = y;
-                     last = point;
-                     ++placed;
-                   });
-  cache.last = last;
-  cache.last_x = last_x;
-  cache.last_y = last_y;
-  cache.placed = placed;
+  const long placed = placer.place_all(
+      p, cache.kept.data() + 2 * cache.placed, &cache.last_x, &cache.last_y, [&](int x, int y) {
+        // Inside: x below columns and y in the map's rows.
+        const size_t bit =
+            static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) + static_cast<size_t>(x);
+        uint32_t& word = seen[bit / 32];
+        const uint32_t mask = 1u << (bit % 32);
+        if ((word & mask) == 0) {
+          word |= mask;
+          cache.pixels.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
+        }
+      });
+  // The list's last point: the one its tail link belongs to.
+  cache.last = reinterpret_cast<const TrackPoint*>(reinterpret_cast<const char*>(list->tail_link) -
+                                                   offsetof(TrackPoint, next));
+  cache.placed += static_cast<size_t>(placed);
 }
 
 void draw_pixels(const MapCache& cache, int colour) {
@@ -266,37 +256,50 @@ int profile_column_int(long i, long n) {
 
 // profile_row for many altitudes of one scale: the scale becomes a
 // fixed-point factor once, and each altitude a row by an integer multiply.
-// Altitudes whose rise lies within 2^-12 of a row border (the float formula
-// is within 2^-14 of the exact one) are left to profile_row, as are odd ones.
+// Altitudes whose rise lies within 2^-11 row of a row border (the float
+// formula is within 2^-14 row of the exact one, the fixed-point value within
+// 2^-13) are left to profile_row, as are odd ones.
 class ProfileRower {
  public:
   explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
     const long long range = scale.range();
     const double height = static_cast<double>(map_height());
-    if (range >= (1 << 24) || scale.smallest <= -(1 << 24) || scale.smallest >= (1 << 24) ||
+    if (range >= (1 << 24) || scale.smallest <= -(1 << 14) || scale.smallest >= (1 << 14) ||
         !(height > 0)) {
       return;
     }
-    const double k = height / static_cast<double>(range);  // rows per metre
+    const double k = height / static_cast<double>(range);  // rows per metre, about 2^g
     int g;
     std::frexp(k, &g);
-    shift_ = kPointBits + 32 - g;
-    if (shift_ < 24 || shift_ > 62) return;
+    // The factor fills 32 bits: the high word of a product has 16 - g bits
+    // of a row's fraction.
+    whole_shift_ = kPointBits - g;
+    if (whole_shift_ < 14 || whole_shift_ > 31) return;
     factor_ = static_cast<uint32_t>(std::ldexp(k, 32 - g));
-    origin_ = static_cast<int64_t>(scale.smallest) * (1 << kPointBits);
+    fraction_mask_ = (1u << whole_shift_) - 1;
+    band_ = 1u << (whole_shift_ - kBorderBits);
+    origin_ = scale.smallest * (1 << kPointBits);
     fast_ = true;
   }
 
   int row(float value) const {
-    int64_t v;
-    if (!fast_ || !to_fixed(value, &v)) return profile_row(value, scale_);
-    const int64_t d = v - origin_;
-    if (d < 0 || d > INT64_C(0xffffffff)) return profile_row(value, scale_);
-    const uint64_t rise = static_cast<uint64_t>(d) * factor_;
-    const uint64_t one = uint64_t{1} << shift_, band = one >> kBorderBits;
-    const uint64_t fraction = rise & (one - 1);
-    const uint64_t whole = rise >> shift_;
-    if (fraction < band || fraction > one - band || whole >= static_cast<uint64_t>(bottom_)) {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    // value * 2^16 = mantissa * 2^(exp - 134); altitudes of 2^-16 m up to
+    // 2^15 m, of either sign.
+    const int exp = static_cast<int>(b >> 23 & 0xff);
+    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_);
+    const int32_t mant = static_cast<int32_t>((b & 0x7fffff) | 0x800000);
+    int32_t v = exp == 0 ? 0 : (exp >= 134 ? mant << (exp - 134)
+                                           : (134 - exp >= 32 ? 0 : mant >> (134 - exp)));
+    if (b >> 31) v = -v;
+    if (v < origin_) return profile_row(value, scale_);
+    const uint32_t high = static_cast<uint32_t>(
+        static_cast<uint64_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin_)) *
+            factor_ >> 32);
+    const uint32_t whole = high >> whole_shift_;
+    if ((high & fraction_mask_) - band_ > fraction_mask_ - 2 * band_ ||
+        whole >= static_cast<uint32_t>(bottom_)) {
       return profile_row(value, scale_);
     }
     // The rise lies strictly inside a row: the row above its floor.
@@ -304,31 +307,17 @@ class ProfileRower {
   }
 
  private:
-  static constexpr int kPointBits = 16;   // metres in units of 2^-16
-  static constexpr int kBorderBits = 12;
-
-  // floor(|value| * 2^16) with value's sign; false for values beyond 2^15.
-  static bool to_fixed(float value, int64_t* out) {
-    uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    const int exp = static_cast<int>(b >> 23 & 0xff);
-    if (exp == 0xff || exp > 134 + 7) return false;
-    int64_t m = 0;
-    if (exp != 0) {
-      const uint32_t mant = (b & 0x7fffff) | 0x800000;
-      m = exp >= 134 ? static_cast<int64_t>(mant) << (exp - 134)
-                     : (134 - exp >= 32 ? 0 : static_cast<int64_t>(mant >> (134 - exp)));
-    }
-    *out = (b >> 31) ? -m : m;
-    return true;
-  }
+  static constexpr int kPointBits = 16;  // metres in units of 2^-16
+  static constexpr int kBorderBits = 11;
 
   ProfileScale scale_;
   int bottom_;
   bool fast_ = false;
-  int shift_ = 0;
+  int whole_shift_ = 0;
   uint32_t factor_ = 0;
-  int64_t origin_ = 0;
+  uint32_t fraction_mask_ = 0;
+  uint32_t band_ = 0;
+  int32_t origin_ = 0;
 };
 
 // Profile altitudes and rows of the current list, kept from pass to pass.

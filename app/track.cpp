@@ -431,22 +431,11 @@ MapPlacer::MapPlacer(const MapFrame& frame)
   auto setup_kept = [](KeptAxis& a, double origin, double span, double size) {
     a.fast = false;
     if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
-    const double k = size / span;  // pixels per degree, about 2^g
-    int g;
-    std::frexp(k, &g);
-    // A unit is 2^-23 degree; the scale fills 32 bits, so the product has
-    // 23 - g bits of a pixel's fraction in its high word, each 2^(g - 23)
-    // pixel. The kept point and origin are each within a unit (under two
-    // of those bits) and the scale's truncation costs under two more: a
-    // band of eight on either side of a border holds every doubt. Frames
-    // are at least 0.045 degree wide (g <= 13): a band of 1/128 pixel.
-    a.whole_shift = kFixedDegreeBits - g;
-    if (a.whole_shift < 10 || a.whole_shift > 31) return;
-    a.scale = static_cast<uint32_t>(std::ldexp(k, 32 - g));
-    a.fraction_mask = (uint32_t{1} << a.whole_shift) - 1;
-    a.band = 8;
+    const double k = size / span;  // pixels per degree
+    if (!(k < 8192.0)) return;
+    a.scale = static_cast<uint32_t>(std::ldexp(k, 42 - kFixedDegreeBits));
     a.origin = fixed_degrees(origin);
-    a.fast = a.origin != kNoFixedDegrees;
+    a.fast = a.scale != 0 && a.origin != kNoFixedDegrees;
   };
   setup_kept(x_kept_, frame.origin_lon, frame.lon_span, g_map_width);
   setup_kept(y_kept_, frame.origin_lat, frame.lat_span, g_map_height);

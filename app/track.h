@@ -97,41 +97,54 @@ class MapPlacer {
  public:
   explicit MapPlacer(const MapFrame& frame);
   // place_kept for the points from first on, each with its two kept units
-  // (longitude, latitude) in turn: visit(point, x, y, inside) for each.
+  // (longitude, latitude) in turn: visit(x, y) for each point inside the
+  // map whose pixel is not the one before it (*last_x, *last_y: the pixel
+  // of the point before first, -1 for none; set to the last point's).
+  // Returns the number of points placed.
   template <typename Visit>
-  void place_all(const TrackPoint* first, const int32_t* kept, Visit visit) const {
-    // Copies the compiler can keep in registers; an axis that is not fast
-    // has its origin past every kept unit.
-    const KeptAxis xa = x_kept_, ya = y_kept_;
-    const int32_t x_origin = xa.fast ? xa.origin : INT32_MAX;
-    const int32_t y_origin = ya.fast ? ya.origin : INT32_MAX;
-    const uint32_t x_span = xa.fraction_mask - 2 * xa.band, y_span = ya.fraction_mask - 2 * ya.band;
+  long place_all(const TrackPoint* first, const int32_t* kept, int* last_x, int* last_y,
+                 Visit visit) const {
+    const int32_t* const kept_first = kept;
+    // An axis that is not fast has its origin past every kept unit.
+    const int32_t x_origin = x_kept_.fast ? x_kept_.origin : INT32_MAX;
+    const int32_t y_origin = y_kept_.fast ? y_kept_.origin : INT32_MAX;
+    const uint32_t x_scale = x_kept_.scale, y_scale = y_kept_.scale;
     const int bottom = static_cast<int>(bottom_);
+    int lx = *last_x, ly = *last_y;
     for (const TrackPoint* p = first; p != nullptr; p = p->next, kept += 2) {
       const int32_t lon = kept[0], lat = kept[1];
+      int x = 0, y = 0;
+      bool inside;
       if (lon >= x_origin && lat >= y_origin) {
-        // The differences lie below 2^32: exact as unsigned.
         const uint32_t hx = static_cast<uint32_t>(
             static_cast<uint64_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(x_origin)) *
-                xa.scale >> 32);
+                x_scale >> 32);
         const uint32_t hy = static_cast<uint32_t>(
             static_cast<uint64_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(y_origin)) *
-                ya.scale >> 32);
-        // Both fractions at least a band away from a border.
-        if ((hx & xa.fraction_mask) - xa.band <= x_span &&
-            (hy & ya.fraction_mask) - ya.band <= y_span) {
-          const uint32_t px = hx >> xa.whole_shift, rise = hy >> ya.whole_shift;
-          if (rise < bottom_) {
-            const int x = static_cast<int>(px), y = bottom - static_cast<int>(rise) - 1;
-            visit(p, x, y, y >= 60 && y <= bottom + 1 && x <= right_);
-            continue;
-          }
+                y_scale >> 32);
+        x = static_cast<int>(hx >> kKeptWholeShift);
+        y = bottom - static_cast<int>(hy >> kKeptWholeShift) - 1;
+        // Both fractions at least a band away from a border, and a row on
+        // the screen; else the general way.
+        if ((hx & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand &&
+            (hy & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand && y >= 0) {
+          // Neighbours on a track mostly share a pixel, and with it whether
+          // it is inside: only a new pixel is handed on.
+          if (x == lx && y == ly) continue;
+          inside = y >= 60 && x <= right_;
+        } else {
+          inside = place(*p, &x, &y);
         }
+      } else {
+        inside = place(*p, &x, &y);
       }
-      int x = 0, y = 0;
-      const bool inside = place(*p, &x, &y);
-      visit(p, x, y, inside);
+      if (inside && (x != lx || y != ly)) visit(x, y);
+      lx = x;
+      ly = y;
     }
+    *last_x = lx;
+    *last_y = ly;
+    return (kept - kept_first) / 2;
   }
 
   // As place, from the point's kept fixed_degrees: a subtraction and a
@@ -185,22 +198,28 @@ class MapPlacer {
       return true;
     }
   };
-  // The same for kept units of 2^-23 degree.
+  // The same for kept units of 2^-23 degree. The scale is pixels per unit
+  // in units of 2^-42, so the high word of a product holds the pixel with 10
+  // bits of its fraction, each 2^-10 pixel: the kept point and origin are
+  // each within a unit (under 2^(g - 22) pixel for a scale of about 2^g
+  // pixels per degree, g <= 13: under two bits) and the scale's truncation
+  // costs under one more, so a band of eight on either side of a border
+  // holds every doubt. (Frames are at least 0.045 degree wide: g <= 13.)
+  static constexpr int kKeptWholeShift = 10;
+  static constexpr uint32_t kKeptFraction = (1u << kKeptWholeShift) - 1;
+  static constexpr uint32_t kKeptBand = 8;
   struct KeptAxis {
     bool fast = false;
-    int32_t origin = 0;    // the frame's origin, rounded down
-    uint32_t scale = 0;    // pixels per unit, in units of 2^-(32 + whole_shift)
-    int whole_shift = 0;
-    uint32_t fraction_mask = 0;
-    uint32_t band = 0;     // twice the error of the kept units, at least
+    int32_t origin = 0;    // the frame's origin in kept units
+    uint32_t scale = 0;
     bool pixels(int32_t units, uint32_t* whole) const {
-      const int64_t d = static_cast<int64_t>(units) - origin;
-      if (!fast || units == kNoFixedDegrees || static_cast<uint64_t>(d) >> 32) return false;
-      const uint32_t high =
-          static_cast<uint32_t>(static_cast<uint64_t>(static_cast<uint32_t>(d)) * scale >> 32);
-      const uint32_t fraction = high & fraction_mask;
-      if (fraction < band || fraction > fraction_mask - band) return false;
-      *whole = high >> whole_shift;
+      if (!fast || units < origin) return false;
+      // The difference lies below 2^32: exact as unsigned.
+      const uint32_t high = static_cast<uint32_t>(
+          static_cast<uint64_t>(static_cast<uint32_t>(units) - static_cast<uint32_t>(origin)) *
+              scale >> 32);
+      if ((high & kKeptFraction) - kKeptBand > kKeptFraction - 2 * kKeptBand) return false;
+      *whole = high >> kKeptWholeShift;
       return true;
     }
   };

@@ -320,18 +320,22 @@ void expect_same_pixels(const MapFrame& frame, const std::vector<TrackPoint>& po
     kept.push_back(fixed_degrees(list[i].lon));
     kept.push_back(fixed_degrees(list[i].lat));
   }
-  size_t i = 0;
-  placer.place_all(list.empty() ? nullptr : &list[0], kept.data(),
-                   [&](const TrackPoint* p, int x, int y, bool inside) {
-                     int x0 = 0, y0 = 0;
-                     const bool in0 = map_position(frame, *p, &x0, &y0);
-                     EXPECT_EQ(p, &list[i++]);
-                     if (in0 != inside || x0 != x || y0 != y) {
-                       ADD_FAILURE() << what << ": " << p->lat << " " << p->lon << " at " << x0
-                                     << "," << y0 << " " << in0 << " placed at " << x << "," << y;
-                     }
-                   });
-  EXPECT_EQ(i, list.size());
+  // Each new inside pixel handed on once after the one before it.
+  std::vector<std::pair<int, int>> expected, visited;
+  int px = -1, py = -1;
+  for (const TrackPoint& p : list) {
+    int x0 = 0, y0 = 0;
+    if (map_position(frame, p, &x0, &y0) && (x0 != px || y0 != py)) expected.emplace_back(x0, y0);
+    px = x0;
+    py = y0;
+  }
+  int last_x = -1, last_y = -1;
+  const long placed = placer.place_all(list.empty() ? nullptr : &list[0], kept.data(), &last_x,
+                                       &last_y, [&](int x, int y) { visited.emplace_back(x, y); });
+  EXPECT_EQ(placed, static_cast<long>(list.size())) << what;
+  EXPECT_EQ(visited, expected) << what;
+  EXPECT_EQ(last_x, px) << what;
+  EXPECT_EQ(last_y, py) << what;
 }
 
 // Degrees on the pixel borders of a frame and a few ulps either side.
