@@ -394,9 +394,14 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   const size_t from = rescaled ? 0 : cache.row.size();
   cache.row.resize(cache.altitude.size());
   const ProfileRower rower(cache.scale);
-  for (size_t i = from; i < cache.altitude.size(); ++i) {
-    const int y = rower.row(cache.altitude[i]);
-    cache.row[i] = static_cast<int16_t>(row_in_map(y) ? y : -1);
+  // Plain pointers and bounds: the stores of rows could otherwise alias them.
+  const float* altitude = cache.altitude.data();
+  int16_t* row = cache.row.data();
+  const size_t n = cache.altitude.size();
+  const int lowest = screen_height - 50;
+  for (size_t i = from; i < n; ++i) {
+    const int y = rower.row(altitude[i]);
+    row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
   }
   update_row_blocks(cache, from);
   cache.row_scale = cache.scale;
