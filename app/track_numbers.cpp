@@ -134,14 +134,15 @@ bool AngleReader::degrees(const char* text, const char* end, bool negative, doub
   // strtof rounds ddmm.mmmm to a multiple of v's last float bit, 2^-u; the
   // reader's f - v is that multiple, k * 2^-u (k = 2^u when it rounds up to
   // v + 1). Ties go to the even k, as v / 2^-u is even.
-  const int u = 23 - (bit_length(v) - 1);
+  const int u = 23 - (31 - __builtin_clz(v));
   uint64_t k = 0;
   if (fraction != 0) {
     const uint64_t scaled = uint64_t{fraction} << u;
     uint64_t q;
     uint32_t rem;
-    uint32_t divisor = 1;
-    for (int i = 0; i < d; ++i) divisor *= 10;
+    static const uint32_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                        100000, 1000000, 10000000, 100000000, 1000000000};
+    const uint32_t divisor = kPow10[d];
     if ((scaled >> 32) == 0) {
       q = divide_pow10_32(static_cast<uint32_t>(scaled), d, &rem);
     } else if (d <= 4) {
@@ -153,11 +154,22 @@ bool AngleReader::degrees(const char* text, const char* end, bool negative, doub
     if (2 * uint64_t{rem} > divisor || (2 * uint64_t{rem} == divisor && (q & 1))) ++q;
     k = q;
   }
-  // The seconds, (float)(fraction * 60.0): k * 60 * 2^-u rounded to a float.
-  uint64_t m = k * 60;
+  // The seconds, (float)(fraction * 60.0): k * 60 * 2^-u (below 2^29)
+  // rounded to a float.
+  uint32_t m = static_cast<uint32_t>(k) * 60;
   int e = -u;
-  if (bit_length(m) > 24) m = round_to_bits(m, false, 24, &e);
-  const double seconds = seconds_to_degrees(static_cast<uint32_t>(m), e);
+  if (m >> 24) {
+    const int shift = 8 - __builtin_clz(m);  // bits beyond 24
+    const uint32_t half = 1u << (shift - 1), low = m & ((half << 1) - 1);
+    m >>= shift;
+    e += shift;
+    if (low > half || (low == half && (m & 1))) ++m;
+    if (m >> 24) {  // rounded up to 2^24
+      m >>= 1;
+      ++e;
+    }
+  }
+  const double seconds = seconds_to_degrees(m, e);
 
   if (static_cast<int32_t>(v) != whole_of_) {
     whole_of_ = static_cast<int32_t>(v);
