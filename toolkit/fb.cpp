@@ -224,10 +224,24 @@ void fb_draw_mask(const unsigned char* const* rows, int w, int h, int x, int y, 
   const uint16_t v = fb_to_le16(static_cast<uint16_t>(colour));
   const long sx = step_x(), sy = step_y();
   uint16_t* line = pixel_at(x + k0, y + r0);
+  // Most of a glyph is background: four mask bytes that are all zero are
+  // passed over with one word read.
+  using Word = uint32_t __attribute__((may_alias));
   for (int r = r0; r < r1; ++r, line += sy) {
     const unsigned char* src = rows[r];
     uint16_t* p = line;
-    for (int k = k0; k < k1; ++k, p += sx) {
+    int k = k0;
+    for (; k < k1 && (reinterpret_cast<uintptr_t>(src + k) & 3) != 0; ++k, p += sx) {
+      if (src[k]) *p = v;
+    }
+    for (; k + 4 <= k1; k += 4, p += 4 * sx) {
+      if (*reinterpret_cast<const Word*>(src + k) == 0) continue;
+      if (src[k]) p[0] = v;
+      if (src[k + 1]) p[sx] = v;
+      if (src[k + 2]) p[2 * sx] = v;
+      if (src[k + 3]) p[3 * sx] = v;
+    }
+    for (; k < k1; ++k, p += sx) {
       if (src[k]) *p = v;
     }
   }

@@ -49,7 +49,7 @@ constexpr void scale2x(const unsigned char* src, int w, int h, unsigned char* ds
 
 // The pixels of all 256 glyphs, glyph after glyph, row after row.
 template <int W, int H>
-struct GlyphCells {
+struct alignas(16) GlyphCells {
   unsigned char pixels[256][W * H];
 };
 

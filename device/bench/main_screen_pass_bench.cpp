@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     state.stall_count = 0;
     if (climb) {
       FixRecord top = fix;
-      std::snprintf(top.altitude, sizeof top.altitude, "%ld.0", 1700 + i);
+      std::snprintf(top.altitude, sizeof top.altitude, "%ld.0", 1700 + i % 100000);
       track_list_add_fix(state.current_track, top);
       draw_main_screen(top, state, settings);
       continue;
