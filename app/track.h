@@ -46,13 +46,16 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix);
 enum class TrackLines {
   kAny,        // every line whose position parses: a reference track that
                // the user wrote may hold fewer than seventeen fields
-  kWholeOnly,  // whole records only: the daemon always writes seventeen
-               // fields, so a shorter line is an append cut by power loss,
-               // whose last field (an altitude, say) may be cut to a wrong value
+  kWholeOnly,  // the daemon's records only (fix_text_is_recorded): a line of
+               // another shape is an append cut by power loss, whose last
+               // field (an altitude, say) may be cut to a wrong value, or
+               // such a cut glued to stale bytes of an older track
 };
 
 // Appends every usable fix line of the file at path (a host path: callers
-// pass device_path(...)). A file that does not open leaves the list as it is.
+// pass device_path(...)), the same points as read_track_line and
+// track_list_add_fix would give, line by line. A file that does not open
+// leaves the list as it is.
 void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
