@@ -7,9 +7,11 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "battery.h"
@@ -117,6 +119,12 @@ struct MapCache {
   std::vector<uint32_t> seen;    // one bit per pixel of the drawable area
   int last_x = -1;               // the last point, drawn or not
   int last_y = -1;
+  size_t placed = 0;             // points placed in this frame
+  // fixed_degrees of each point's longitude and latitude, in list order,
+  // kept while the list is the same: a new frame places them again with
+  // integer arithmetic alone.
+  std::vector<int32_t> kept;
+  const TrackPoint* kept_last = nullptr;
 };
 
 void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& frame) {
@@ -131,36 +139,49 @@ void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& fra
   cache.seen.assign((bits + 31) / 32, 0);
   cache.last_x = -1;
   cache.last_y = -1;
+  cache.placed = 0;
 }
 
 // Places the points added since the last pass (all of them after a change
 // of frame, screen or list).
 void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
-  if (cache.list != list || cache.head != head || !same_frame(cache.frame, frame) ||
-      cache.width != screen_width || cache.height != screen_height) {
+  const bool same_list = cache.list == list && cache.head == head;
+  if (!same_list) {
+    cache.kept.clear();
+    cache.kept_last = nullptr;
+  }
+  if (!same_list || !same_frame(cache.frame, frame) || cache.width != screen_width ||
+      cache.height != screen_height) {
     reset_map_cache(cache, list, frame);
   }
-  const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
-  const int columns = area_columns();
-  for (; p != nullptr; p = p->next) {
-    int x = 0;
-    int y = 0;
-    if (map_position(frame, *p, &x, &y) && x >= 0 && x < columns && y >= kMapTop &&
-        y < kMapTop + area_rows()) {
-      const size_t bit = static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) +
-                         static_cast<size_t>(x);
-      uint32_t& word = cache.seen[bit / 32];
-      const uint32_t mask = 1u << (bit % 32);
-      if ((word & mask) == 0) {
-        word |= mask;
-        cache.pixels.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
-      }
-    }
-    cache.last_x = x;
-    cache.last_y = y;
-    cache.last = p;
+  for (const TrackPoint* q = cache.kept_last != nullptr ? cache.kept_last->next : head; q != nullptr;
+       q = q->next) {
+    cache.kept.push_back(fixed_degrees(q->lon));
+    cache.kept.push_back(fixed_degrees(q->lat));
+    cache.kept_last = q;
   }
+  const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
+  if (p == nullptr) return;
+  const int columns = area_columns();
+  const MapPlacer placer(frame);
+  uint32_t* seen = cache.seen.data();
+  const long placed = placer.place_all(
+      p, cache.kept.data() + 2 * cache.placed, &cache.last_x, &cache.last_y, [&](int x, int y) {
+        // Inside: x below columns and y in the map's rows.
+        const size_t bit =
+            static_cast<size_t>(y - kMapTop) * static_cast<size_t>(columns) + static_cast<size_t>(x);
+        uint32_t& word = seen[bit / 32];
+        const uint32_t mask = 1u << (bit % 32);
+        if ((word & mask) == 0) {
+          word |= mask;
+          cache.pixels.push_back(static_cast<uint32_t>(y) << 16 | static_cast<uint32_t>(x));
+        }
+      });
+  // The list's last point: the one its tail link belongs to.
+  cache.last = reinterpret_cast<const TrackPoint*>(reinterpret_cast<const char*>(list->tail_link) -
+                                                   offsetof(TrackPoint, next));
+  cache.placed += static_cast<size_t>(placed);
 }
 
 void draw_pixels(const MapCache& cache, int colour) {
@@ -231,6 +252,84 @@ int profile_column(long i, long n) {
   return trunc_to_int(static_cast<float>(i) * map_width() / static_cast<float>(n));
 }
 
+// profile_column in integers: below 2^24 the float product i * map_width is
+// exact, and so is the truncated float quotient floor(i * W / n): rounding
+// up to the next integer q + 1 would need n >= 2^(24 - k) for a quotient of
+// at least 2^k, so a product of 2^24 or more.
+int profile_column_int(long i, long n) {
+  const long width = static_cast<long>(map_width());
+  if (n < width) return static_cast<int>(i);
+  const uint64_t product = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
+  if (i < 0 || product >= (1u << 24)) return profile_column(i, n);
+  return static_cast<int>(static_cast<uint32_t>(product) / static_cast<uint32_t>(n));
+}
+
+// profile_row for many altitudes of one scale: the scale becomes a
+// fixed-point factor once, and each altitude a row by an integer multiply.
+// Altitudes whose rise lies within 2^-11 row of a row border (the float
+// formula is within 2^-14 row of the exact one, the fixed-point value within
+// 2^-13) are left to profile_row, as are odd ones.
+class ProfileRower {
+ public:
+  explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
+    const long long range = scale.range();
+    const double height = static_cast<double>(map_height());
+    if (range >= (1 << 24) || scale.smallest <= -(1 << 14) || scale.smallest >= (1 << 14) ||
+        !(height > 0)) {
+      return;
+    }
+    const double k = height / static_cast<double>(range);  // rows per metre, about 2^g
+    int g;
+    std::frexp(k, &g);
+    // The factor fills 32 bits: the high word of a product has 16 - g bits
+    // of a row's fraction.
+    whole_shift_ = kPointBits - g;
+    if (whole_shift_ < 14 || whole_shift_ > 31) return;
+    factor_ = static_cast<uint32_t>(std::ldexp(k, 32 - g));
+    fraction_mask_ = (1u << whole_shift_) - 1;
+    band_ = 1u << (whole_shift_ - kBorderBits);
+    origin_ = scale.smallest * (1 << kPointBits);
+    fast_ = true;
+  }
+
+  int row(float value) const {
+    uint32_t b;
+    std::memcpy(&b, &value, sizeof b);
+    // value * 2^16 = mantissa * 2^(exp - 134); altitudes of 2^-16 m up to
+    // 2^15 m, of either sign.
+    const int exp = static_cast<int>(b >> 23 & 0xff);
+    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_);
+    const int32_t mant = static_cast<int32_t>((b & 0x7fffff) | 0x800000);
+    int32_t v = exp == 0 ? 0 : (exp >= 134 ? mant << (exp - 134)
+                                           : (134 - exp >= 32 ? 0 : mant >> (134 - exp)));
+    if (b >> 31) v = -v;
+    if (v < origin_) return profile_row(value, scale_);
+    const uint32_t high = static_cast<uint32_t>(
+        static_cast<uint64_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin_)) *
+            factor_ >> 32);
+    const uint32_t whole = high >> whole_shift_;
+    if ((high & fraction_mask_) - band_ > fraction_mask_ - 2 * band_ ||
+        whole >= static_cast<uint32_t>(bottom_)) {
+      return profile_row(value, scale_);
+    }
+    // The rise lies strictly inside a row: the row above its floor.
+    return bottom_ - static_cast<int>(whole) - 1;
+  }
+
+ private:
+  static constexpr int kPointBits = 16;  // metres in units of 2^-16
+  static constexpr int kBorderBits = 11;
+
+  ProfileScale scale_;
+  int bottom_;
+  bool fast_ = false;
+  int whole_shift_ = 0;
+  uint32_t factor_ = 0;
+  uint32_t fraction_mask_ = 0;
+  uint32_t band_ = 0;
+  int32_t origin_ = 0;
+};
+
 // Profile altitudes and rows of the current list, kept from pass to pass.
 // The rows change only when the scale does; the columns change with every
 // new point, so they are worked out per column, not per point.
@@ -244,7 +343,45 @@ struct ProfileCache {
   std::vector<int16_t> row;  // -1 outside the map rows
   ProfileScale row_scale;    // the scale the rows were computed for
   int row_height = 0;
+  // The rows of each whole run of kBlockPoints points as one bit set of
+  // block_words words (bit y - kMapTop), so that a column of the profile
+  // takes a run's rows a word at a time instead of point by point.
+  std::vector<uint32_t> blocks;
+  int block_words = 0;
 };
+
+constexpr long kBlockPoints = 32;
+constexpr int kMaxRowWords = 32;
+
+void set_row_bit(uint32_t* bits, int y) {
+  const int r = y - kMapTop;
+  bits[r >> 5] |= 1u << (r & 31);
+}
+
+// Brings the blocks up to date with the rows from row `from` on.
+void update_row_blocks(ProfileCache& cache, size_t from) {
+  const int words = (area_rows() + 31) / 32;
+  if (words > kMaxRowWords || words <= 0) {
+    cache.blocks.clear();
+    cache.block_words = 0;
+    return;
+  }
+  if (cache.block_words != words) {
+    cache.blocks.clear();
+    cache.block_words = words;
+    from = 0;
+  }
+  const size_t full = cache.row.size() / kBlockPoints;
+  const size_t first = from / kBlockPoints;
+  cache.blocks.resize(full * static_cast<size_t>(words));
+  for (size_t b = first; b < full; ++b) {
+    uint32_t* bits = &cache.blocks[b * static_cast<size_t>(words)];
+    std::fill(bits, bits + words, 0u);
+    for (size_t j = b * kBlockPoints; j < (b + 1) * kBlockPoints; ++j) {
+      if (cache.row[j] >= 0) set_row_bit(bits, cache.row[j]);
+    }
+  }
+}
 
 void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
@@ -266,10 +403,17 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
                         cache.row_height != screen_height;
   const size_t from = rescaled ? 0 : cache.row.size();
   cache.row.resize(cache.altitude.size());
-  for (size_t i = from; i < cache.altitude.size(); ++i) {
-    const int y = profile_row(cache.altitude[i], cache.scale);
-    cache.row[i] = static_cast<int16_t>(row_in_map(y) ? y : -1);
+  const ProfileRower rower(cache.scale);
+  // Plain pointers and bounds: the stores of rows could otherwise alias them.
+  const float* altitude = cache.altitude.data();
+  int16_t* row = cache.row.data();
+  const size_t n = cache.altitude.size();
+  const int lowest = screen_height - 50;
+  for (size_t i = from; i < n; ++i) {
+    const int y = rower.row(altitude[i]);
+    row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
   }
+  update_row_blocks(cache, from);
   cache.row_scale = cache.scale;
   cache.row_height = screen_height;
 }
@@ -293,22 +437,50 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   const long n = static_cast<long>(cache.altitude.size());
   draw_profile_labels(cache.scale, cache.units);
   long i = 0;
+  const long width = static_cast<long>(map_width());
   while (i < n) {
-    const int column = profile_column(i, n);
+    const int column = profile_column_int(i, n);
     // The points of this column run up to the first one with a larger
     // column; start from the exact-arithmetic estimate and correct it by
     // the float computation, which is monotonic in i.
-    const double width = static_cast<double>(map_width());
-    long end = static_cast<long>(std::ceil((column + 1) * static_cast<double>(n) / width));
+    const uint64_t reach = static_cast<uint64_t>(column + 1) * static_cast<uint64_t>(n) + width - 1;
+    uint64_t estimate = static_cast<uint64_t>(n);
+    if (width > 0) {
+      // A 64-bit division is a library call on the device; this one rarely needs it.
+      estimate = reach >> 32 ? reach / static_cast<uint64_t>(width)
+                             : static_cast<uint32_t>(reach) / static_cast<uint32_t>(width);
+    }
+    long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
     if (end <= i) end = i + 1;
-    if (end > n) end = n;
-    while (end > i + 1 && profile_column(end - 1, n) > column) --end;
-    while (end < n && profile_column(end, n) <= column) ++end;
-    int previous = -1;
-    for (long j = i; j < end; ++j) {
-      const int y = cache.row[static_cast<size_t>(j)];
-      if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
-      previous = y;
+    while (end > i + 1 && profile_column_int(end - 1, n) > column) --end;
+    while (end < n && profile_column_int(end, n) <= column) ++end;
+    if (cache.block_words > 0) {
+      // The column's rows as a set: drawing a pixel twice changes nothing.
+      uint32_t rows[kMaxRowWords] = {};
+      const int words = cache.block_words;
+      long j = i;
+      for (; j < end && j % kBlockPoints != 0; ++j) {
+        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
+      }
+      for (; j + kBlockPoints <= end; j += kBlockPoints) {
+        const uint32_t* bits = &cache.blocks[static_cast<size_t>(j / kBlockPoints * words)];
+        for (int w = 0; w < words; ++w) rows[w] |= bits[w];
+      }
+      for (; j < end; ++j) {
+        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
+      }
+      for (int w = 0; w < words; ++w) {
+        for (uint32_t m = rows[w]; m != 0; m &= m - 1) {
+          put_pixel(column, kMapTop + w * 32 + __builtin_ctz(m), kCyan);
+        }
+      }
+    } else {
+      int previous = -1;
+      for (long j = i; j < end; ++j) {
+        const int y = cache.row[static_cast<size_t>(j)];
+        if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
+        previous = y;
+      }
     }
     i = end;
   }
@@ -541,6 +713,18 @@ bool file_exists(const char* fixed_path) {
 }
 
 }  // namespace
+
+int profile_column_of(long i, long n, bool integer) {
+  return integer ? profile_column_int(i, n) : profile_column(i, n);
+}
+
+int profile_row_of(float altitude, int smallest, int largest, bool integer) {
+  ProfileScale scale;
+  scale.n = 2;
+  scale.smallest = smallest;
+  scale.largest = largest;
+  return integer ? ProfileRower(scale).row(altitude) : profile_row(altitude, scale);
+}
 
 void main_screen_forget_tracks() {
   reference_cache = MapCache{};

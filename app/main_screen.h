@@ -29,6 +29,12 @@ void main_screen_forget_tracks();
 // Tests compare the kept positions with a walk of every point each pass.
 void main_screen_use_cache(bool on);
 
+// The profile's column of point i of n and row of an altitude on the scale
+// smallest..largest, by the integer forms the screen uses or by the float
+// formulas they reproduce; exposed for tests.
+int profile_column_of(long i, long n, bool integer);
+int profile_row_of(float altitude, int smallest, int largest, bool integer);
+
 // Reading the fix's texts as the screen does: a text without a number is 0;
 // values beyond the type's range are clamped (never undefined behaviour).
 int text_to_int(const char* text);

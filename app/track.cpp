@@ -1,12 +1,19 @@
 #include "track.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <new>
 
 #include "position.h"
 #include "track_budget.h"
+#include "track_numbers.h"
 #include "trip_stats.h"
 
 // Points come from blocks that double in size up to kMaxBlockPoints: a
@@ -46,6 +53,15 @@ TrackPoint* new_point(TrackList* list) {
   return reinterpret_cast<TrackPoint*>(b + 1) + b->used++;
 }
 
+// A finite double as an integer of the same order, both zeros alike (the
+// points' degrees come from digit texts: never NaN or infinite).
+inline int64_t order_key(double v) {
+  int64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  const int64_t magnitude = b & INT64_MAX;
+  return b < 0 ? -magnitude : magnitude;
+}
+
 void widen_bounds(TrackList* list, double lon, double lat) {
   if (!list->has_points) {
     list->max_lon = lon + kFirstPointMargin;
@@ -55,10 +71,13 @@ void widen_bounds(TrackList* list, double lon, double lat) {
     list->has_points = 1;
     return;
   }
-  if (lon > list->max_lon) list->max_lon = lon;
-  if (lon < list->min_lon) list->min_lon = lon;
-  if (lat < list->min_lat) list->min_lat = lat;
-  if (lat > list->max_lat) list->max_lat = lat;
+  // Compared as integers, as the double comparison orders them: a software
+  // comparison costs tens of instructions on the device.
+  const int64_t x = order_key(lon), y = order_key(lat);
+  if (x > order_key(list->max_lon)) list->max_lon = lon;
+  if (x < order_key(list->min_lon)) list->min_lon = lon;
+  if (y < order_key(list->min_lat)) list->min_lat = lat;
+  if (y > order_key(list->max_lat)) list->max_lat = lat;
 }
 
 // Truncation toward zero that stays defined for points far off the frame.
@@ -88,6 +107,20 @@ void track_list_destroy(TrackList* list) {
   std::free(list);
 }
 
+namespace {
+
+void append_point(TrackList* list, double lon, double lat, float altitude) {
+  TrackPoint* p = new_point(list);
+  if (p == nullptr) return;
+  *p = TrackPoint{lon, lat, altitude, nullptr};
+  *list->tail_link = p;
+  list->tail_link = &p->next;
+  widen_bounds(list, lon, lat);
+  if (list->budget != nullptr) track_budget_point_added(list);
+}
+
+}  // namespace
+
 void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   if (list == nullptr) return;
   Position pos;
@@ -97,30 +130,202 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   if (!pos.valid || pos.to_degrees(&lat, &lon) != 0) return;
   // As "%f" reads it: leading blanks, the longest number; none gives 0.
   float altitude = std::strtof(fix.altitude, nullptr);
-
-  TrackPoint* p = new_point(list);
-  if (p == nullptr) return;
-  *p = TrackPoint{lon, lat, altitude, nullptr};
-  *list->tail_link = p;
-  list->tail_link = &p->next;
-  widen_bounds(list, lon, lat);
+  append_point(list, lon, lat, altitude);
   if (list->trip != nullptr) trip_stats_add_fix_position(*list->trip, fix, pos);
-  if (list->budget != nullptr) track_budget_point_added(list);
 }
 
+namespace {
+
+// The longest text a track line has for its readers (fix_record.cpp reads
+// lines into 1000 bytes): the rest of a longer line is skipped.
+constexpr long kLineTextMax = 999;
+
+inline bool ends_text(char c) { return c == '\0' || c == '\r' || c == '\n' || c == '*'; }
+
+// A fix line read in place: the texts of the fields a point needs, each
+// from its first byte to the byte after it.
+struct PointTexts {
+  const char* start[10];
+  const char* end[10];
+};
+
+// Finds fields 0-9 of the text (up to its end); false when it has fewer or
+// when one the point needs is longer than a record's field (the general
+// reader cuts those, and the cut decides the value).
+// The bytes that end a field: a comma and those that end the text.
+struct FieldEnds {
+  bool at[256] = {};
+  constexpr FieldEnds() {
+    at[static_cast<unsigned char>(',')] = at[0] = at[static_cast<unsigned char>('\r')] =
+        at[static_cast<unsigned char>('\n')] = at[static_cast<unsigned char>('*')] = true;
+  }
+};
+constexpr FieldEnds kFieldEnds;
+
+bool find_point_texts(const char* text, PointTexts* t) {
+  const char* p = text;
+  for (int i = 0; i < 10; ++i) {
+    t->start[i] = p;
+    while (!kFieldEnds.at[static_cast<unsigned char>(*p)]) ++p;
+    t->end[i] = p;
+    if (t->end[i] - t->start[i] > kFieldSize - 1) return false;
+    if (*p != ',') return i == 9;
+    ++p;
+  }
+  return true;
+}
+
+// The signs of the hemisphere fields as Position reads them: the first byte
+// only, N and E north and east; 0 for no hemisphere (no point).
+int hemisphere_sign(const char* field, const char* end) {
+  if (field == end) return 0;
+  switch (*field) {
+    case 'N':
+    case 'E':
+      return 1;
+    case 'S':
+    case 'W':
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+struct Loader {
+  TrackList* list;
+  TrackLines lines;
+  AngleReader lat_reader;
+  AngleReader lon_reader;
+  FixRecord fix;
+
+  // The general reader for a line the fast one does not take.
+  void add_general(const char* text) {
+    split_fix_text(text, fix);
+    track_list_add_fix(list, fix);
+  }
+
+  // One line's text, which ends (NUL, CR, LF or "*") within the line.
+  void add_line(const char* text) {
+    if (lines == TrackLines::kWholeOnly && !fix_text_is_recorded(text)) return;
+    PointTexts t;
+    if (!find_point_texts(text, &t)) {
+      add_general(text);
+      return;
+    }
+    if (t.start[1] == t.end[1] || t.start[3] == t.end[3]) return;  // no position
+    const int lat_sign = hemisphere_sign(t.start[2], t.end[2]);
+    const int lon_sign = hemisphere_sign(t.start[4], t.end[4]);
+    if (lat_sign == 0 || lon_sign == 0) return;
+    double lat, lon;
+    float altitude;
+    if (!lat_reader.degrees(t.start[1], t.end[1], lat_sign < 0, &lat) ||
+        !lon_reader.degrees(t.start[3], t.end[3], lon_sign < 0, &lon) ||
+        !decimal_text_float(t.start[8], t.end[8], &altitude)) {
+      add_general(text);
+      return;
+    }
+    append_point(list, lon, lat, altitude);
+    if (list->trip != nullptr) {
+      // The statistics want the time, date and speed too: the whole record.
+      split_fix_text(text, fix);
+      trip_stats_add_fix_signs(*list->trip, fix, lat_sign < 0, lon_sign < 0);
+    }
+  }
+
+  // A line longer than the readers' buffer: its first kLineTextMax bytes.
+  void add_long_line(const char* line) {
+    char text[kLineTextMax + 1];
+    std::memcpy(text, line, kLineTextMax);
+    text[kLineTextMax] = '\0';
+    if (lines == TrackLines::kWholeOnly && !fix_text_is_recorded(text)) return;
+    add_general(text);
+  }
+};
+
+// The first newline in [p, end), or null: four bytes a word (the C
+// library's memchr goes byte by byte on the device).
+char* find_newline(char* p, char* end) {
+  for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
+    if (*p == '\n') return p;
+  }
+  using Word = uint32_t __attribute__((may_alias));
+  for (; end - p >= 4; p += 4) {
+    const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
+    if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;  // a zero byte: a newline
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n') return p;
+  }
+  return nullptr;
+}
+
+ssize_t read_some(int fd, char* to, size_t n) {
+  ssize_t r;
+  do {
+    r = read(fd, to, n);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace
+
+// Lines are taken in place from large reads, line by line as the fix-line
+// reader splits them: at each newline, the text cut at 999 bytes.
 void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   if (list == nullptr) return;
-  std::FILE* f = std::fopen(path, "r");
-  if (f == nullptr) return;
-  // Tracks run to megabytes: fewer, larger reads from the card.
-  char buffer[16384];
-  std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-  FixRecord fix;
-  int whole;
-  while ((whole = read_track_line(f, fix)) != -1) {
-    if (whole == 1 || lines == TrackLines::kAny) track_list_add_fix(list, fix);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  constexpr size_t kBufferSize = 32768;
+  // One byte more, for a newline after a last line that has none.
+  char* buffer = static_cast<char*>(std::malloc(kBufferSize + 1));
+  if (buffer == nullptr) {
+    close(fd);
+    return;
   }
-  std::fclose(f);
+  Loader loader{list, lines, {}, {}, {}};
+  size_t have = 0;
+  size_t pos = 0;
+  bool end_of_file = false;
+  bool skipping = false;  // the rest of a long line
+  for (;;) {
+    char* line = buffer + pos;
+    const size_t left = have - pos;
+    char* newline = find_newline(line, line + left);
+    if (newline == nullptr && !end_of_file && (skipping || left <= kLineTextMax)) {
+      // Need more: keep what is left of the line, read behind it.
+      if (skipping) {
+        have = pos = 0;
+      } else if (pos > 0) {
+        std::memmove(buffer, line, left);
+        have = left;
+        pos = 0;
+      }
+      const ssize_t r = read_some(fd, buffer + have, kBufferSize - have);
+      if (r <= 0) end_of_file = true;
+      if (r > 0) have += static_cast<size_t>(r);
+      continue;
+    }
+    if (skipping) {
+      skipping = newline == nullptr;
+      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      if (skipping && end_of_file) break;
+      continue;
+    }
+    const size_t length = newline != nullptr ? static_cast<size_t>(newline - line) : left;
+    if (newline == nullptr && end_of_file && length == 0) break;
+    if (length > kLineTextMax) {
+      loader.add_long_line(line);
+      skipping = newline == nullptr;
+      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      continue;
+    }
+    if (newline == nullptr) line[length] = '\n';  // the last line, at the end of the file
+    loader.add_line(line);
+    pos = static_cast<size_t>(line + length + 1 - buffer);
+    if (newline == nullptr) break;
+  }
+  std::free(buffer);
+  close(fd);
 }
 
 long track_list_count(const TrackList* list) {
@@ -210,4 +415,74 @@ bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y
   *x = to_pixel(fx);
   *y = to_pixel(fy);
   return *y >= 60 && *y <= g_screen_height - 50 && *x >= 0 && *x <= g_screen_width - 42;
+}
+
+namespace {
+
+// floor(|v| * 2^shift) with v's sign, from the bits of v; false when that
+// does not fit 2^53 (or v is no number).
+bool to_fixed(double v, int shift, int64_t* out) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  const int exp = static_cast<int>(b >> 52 & 0x7ff);
+  if (exp == 0x7ff) return false;
+  if (exp == 0) {
+    *out = 0;
+    return true;
+  }
+  const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const int s = 1075 - exp - shift;  // v * 2^shift = mant * 2^-s
+  if (s <= 0) return false;
+  const int64_t m = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
+  *out = (b >> 63) ? -m : m;
+  return true;
+}
+
+}  // namespace
+
+int32_t fixed_degrees(double degrees) {
+  int64_t v;
+  if (!to_fixed(degrees, kFixedDegreeBits, &v) || v >= INT32_MAX || v <= INT32_MIN) {
+    return kNoFixedDegrees;
+  }
+  return static_cast<int32_t>(v);
+}
+
+MapPlacer::MapPlacer(const MapFrame& frame)
+    : frame_(frame),
+      bottom_(static_cast<uint32_t>(g_screen_height - 51)),
+      right_(g_screen_width - 42) {
+  auto setup = [](Axis& a, double origin, double span, double size) {
+    a.fast = false;
+    if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
+    int e;
+    std::frexp(span, &e);
+    // Points up to a few spans from the origin fit 32 bits.
+    a.point_shift = 29 - e;
+    const double k = size / span;  // pixels per degree
+    int g;
+    std::frexp(k, &g);
+    const int scale_shift = 32 - g;  // k * 2^scale_shift fills 32 bits
+    a.whole_shift = a.point_shift + scale_shift - 32;
+    if (a.whole_shift < 16 || a.whole_shift > 31) return;
+    a.scale = static_cast<uint32_t>(std::ldexp(k, scale_shift));
+    a.fraction_mask = (uint32_t{1} << a.whole_shift) - 1;
+    a.band = uint32_t{1} << (a.whole_shift - 16);
+    a.fast = to_fixed(origin, a.point_shift, &a.origin);
+  };
+  setup(x_, frame.origin_lon, frame.lon_span, g_map_width);
+  setup(y_, frame.origin_lat, frame.lat_span, g_map_height);
+  auto setup_kept = [](KeptAxis& a, double origin, double span, double size) {
+    a.fast = false;
+    if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
+    const double k = size / span;  // pixels per degree
+    if (!(k < 8192.0)) return;
+    a.scale = static_cast<uint32_t>(std::ldexp(k, 42 - kFixedDegreeBits));
+    a.origin = fixed_degrees(origin);
+    a.fast = a.scale != 0 && a.origin != kNoFixedDegrees;
+  };
+  setup_kept(x_kept_, frame.origin_lon, frame.lon_span, g_map_width);
+  setup_kept(y_kept_, frame.origin_lat, frame.lat_span, g_map_height);
+  // Rows below the map's bottom or past a tall screen: the general way.
+  if (g_screen_height < 51) y_.fast = false;
 }

@@ -7,6 +7,9 @@
 // ever removed by thinning a list that outgrew its budget (track_budget.h).
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "fix_record.h"
 
 struct TrackPoint {
@@ -48,13 +51,16 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix);
 enum class TrackLines {
   kAny,        // every line whose position parses: a reference track that
                // the user wrote may hold fewer than seventeen fields
-  kWholeOnly,  // whole records only: the daemon always writes seventeen
-               // fields, so a shorter line is an append cut by power loss,
-               // whose last field (an altitude, say) may be cut to a wrong value
+  kWholeOnly,  // the daemon's records only (fix_text_is_recorded): a line of
+               // another shape is an append cut by power loss, whose last
+               // field (an altitude, say) may be cut to a wrong value, or
+               // such a cut glued to stale bytes of an older track
 };
 
 // Appends every usable fix line of the file at path (a host path: callers
-// pass device_path(...)). A file that does not open leaves the list as it is.
+// pass device_path(...)), the same points as read_track_line and
+// track_list_add_fix would give, line by line. A file that does not open
+// leaves the list as it is.
 void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
@@ -89,3 +95,154 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current)
 // Pixel column and row of a point (truncated toward zero); true when the
 // pixel lies in the drawable map area (x 0..W-42, y 60..H-50).
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
+
+// map_position for many points of one frame: the frame's scales become
+// fixed-point factors once, and each point is placed with an integer
+// multiply. A point whose position lies within 2^-16 pixel of a pixel
+// border (the fixed-point value is within a few millionths of a pixel of the
+// exact one), or far off the map, is placed by map_position itself, so every
+// pixel is the same.
+// A point's degrees in units of 2^-23 (about 1 cm), as kept for placing
+// it again and again: kNoFixedDegrees when beyond 256 degrees.
+constexpr int kFixedDegreeBits = 23;
+constexpr int32_t kNoFixedDegrees = INT32_MIN;
+int32_t fixed_degrees(double degrees);
+
+class MapPlacer {
+ public:
+  explicit MapPlacer(const MapFrame& frame);
+  // place_kept for the points from first on, each with its two kept units
+  // (longitude, latitude) in turn: visit(x, y) for each point inside the
+  // map whose pixel is not the one before it (*last_x, *last_y: the pixel
+  // of the point before first, -1 for none; set to the last point's).
+  // Returns the number of points placed.
+  template <typename Visit>
+  long place_all(const TrackPoint* first, const int32_t* kept, int* last_x, int* last_y,
+                 Visit visit) const {
+    const int32_t* const kept_first = kept;
+    // An axis that is not fast has its origin past every kept unit.
+    const int32_t x_origin = x_kept_.fast ? x_kept_.origin : INT32_MAX;
+    const int32_t y_origin = y_kept_.fast ? y_kept_.origin : INT32_MAX;
+    const uint32_t x_scale = x_kept_.scale, y_scale = y_kept_.scale;
+    const int bottom = static_cast<int>(bottom_);
+    int lx = *last_x, ly = *last_y;
+    for (const TrackPoint* p = first; p != nullptr; p = p->next, kept += 2) {
+      const int32_t lon = kept[0], lat = kept[1];
+      int x = 0, y = 0;
+      bool inside;
+      if (lon >= x_origin && lat >= y_origin) {
+        const uint32_t hx = static_cast<uint32_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(x_origin)) *
+                x_scale >> 32);
+        const uint32_t hy = static_cast<uint32_t>(
+            static_cast<uint64_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(y_origin)) *
+                y_scale >> 32);
+        x = static_cast<int>(hx >> kKeptWholeShift);
+        y = bottom - static_cast<int>(hy >> kKeptWholeShift) - 1;
+        // Both fractions at least a band away from a border, and a row on
+        // the screen; else the general way.
+        if ((hx & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand &&
+            (hy & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand && y >= 0) {
+          // Neighbours on a track mostly share a pixel, and with it whether
+          // it is inside: only a new pixel is handed on.
+          if (x == lx && y == ly) continue;
+          inside = y >= 60 && x <= right_;
+        } else {
+          inside = place(*p, &x, &y);
+        }
+      } else {
+        inside = place(*p, &x, &y);
+      }
+      if (inside && (x != lx || y != ly)) visit(x, y);
+      lx = x;
+      ly = y;
+    }
+    *last_x = lx;
+    *last_y = ly;
+    return (kept - kept_first) / 2;
+  }
+
+  // As place, from the point's kept fixed_degrees: a subtraction and a
+  // multiply per axis; place where the kept units are too coarse to tell the
+  // pixel (within 1/128 pixel of a border on the smallest frames).
+  bool place_kept(const TrackPoint& point, int32_t lon, int32_t lat, int* x, int* y) const {
+    uint32_t px, rise;
+    if (!x_kept_.pixels(lon, &px) || !y_kept_.pixels(lat, &rise) || rise >= bottom_) {
+      return place(point, x, y);
+    }
+    *x = static_cast<int>(px);
+    *y = static_cast<int>(bottom_ - rise) - 1;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+  }
+  bool place(const TrackPoint& point, int* x, int* y) const {
+    uint32_t px, rise;
+    if (!x_.pixels(point.lon, &px) || !y_.pixels(point.lat, &rise) || rise >= bottom_) {
+      return map_position(frame_, point, x, y);
+    }
+    // The rise lies strictly inside a pixel: the row above its floor.
+    *x = static_cast<int>(px);
+    *y = static_cast<int>(bottom_ - rise) - 1;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+  }
+
+ private:
+  struct Axis {
+    bool fast = false;     // false: every point by map_position
+    int point_shift = 0;   // degrees in units of 2^-point_shift
+    int64_t origin = 0;    // the frame's origin in those units
+    uint32_t scale = 0;    // pixels per unit, in units of 2^-(32 + whole_shift)
+    int whole_shift = 0;   // bits of the high word below the point, 16..31
+    uint32_t fraction_mask = 0;
+    uint32_t band = 0;     // 2^-16 pixel in the high word
+    // Whole pixels from the origin; false when too near a border to tell.
+    bool pixels(double degrees, uint32_t* whole) const {
+      uint64_t b;
+      std::memcpy(&b, &degrees, sizeof b);
+      const int s = 1075 - static_cast<int>(b >> 52 & 0x7ff) - point_shift;
+      if (!fast || s <= 0) return false;
+      const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+      int64_t v = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
+      if (b >> 63) v = -v;
+      const int64_t d = v - origin;
+      if (static_cast<uint64_t>(d) >> 32) return false;  // west of the origin, or far east
+      const uint32_t high =
+          static_cast<uint32_t>(static_cast<uint64_t>(static_cast<uint32_t>(d)) * scale >> 32);
+      const uint32_t fraction = high & fraction_mask;
+      if (fraction < band || fraction > fraction_mask - band) return false;
+      *whole = high >> whole_shift;
+      return true;
+    }
+  };
+  // The same for kept units of 2^-23 degree. The scale is pixels per unit
+  // in units of 2^-42, so the high word of a product holds the pixel with 10
+  // bits of its fraction, each 2^-10 pixel: the kept point and origin are
+  // each within a unit (under 2^(g - 22) pixel for a scale of about 2^g
+  // pixels per degree, g <= 13: under two bits) and the scale's truncation
+  // costs under one more, so a band of eight on either side of a border
+  // holds every doubt. (Frames are at least 0.045 degree wide: g <= 13.)
+  static constexpr int kKeptWholeShift = 10;
+  static constexpr uint32_t kKeptFraction = (1u << kKeptWholeShift) - 1;
+  static constexpr uint32_t kKeptBand = 8;
+  struct KeptAxis {
+    bool fast = false;
+    int32_t origin = 0;    // the frame's origin in kept units
+    uint32_t scale = 0;
+    bool pixels(int32_t units, uint32_t* whole) const {
+      if (!fast || units < origin) return false;
+      // The difference lies below 2^32: exact as unsigned.
+      const uint32_t high = static_cast<uint32_t>(
+          static_cast<uint64_t>(static_cast<uint32_t>(units) - static_cast<uint32_t>(origin)) *
+              scale >> 32);
+      if ((high & kKeptFraction) - kKeptBand > kKeptFraction - 2 * kKeptBand) return false;
+      *whole = high >> kKeptWholeShift;
+      return true;
+    }
+  };
+  MapFrame frame_;
+  Axis x_;
+  Axis y_;
+  KeptAxis x_kept_;
+  KeptAxis y_kept_;
+  uint32_t bottom_ = 0;  // screen_height - 51: the row of the origin
+  int right_ = 0;        // screen_width - 42: the last column of the map
+};

@@ -191,12 +191,12 @@ double trip_distance_m(double lat1, double lon1, double lat2, double lon2, doubl
 
 namespace {
 
-void sample_of_fix(const FixRecord& fix, const Position& pos, TripSample* sample) {
+void sample_of_fix(const FixRecord& fix, bool south, bool west, TripSample* sample) {
   TripSample s;
   s.lat = precise_degrees(fix.latitude);
   s.lon = precise_degrees(fix.longitude);
-  if (pos.lat_south != 0) s.lat = -s.lat;
-  if (pos.lon_west != 0) s.lon = -s.lon;
+  if (south) s.lat = -s.lat;
+  if (west) s.lon = -s.lon;
   s.has_altitude = number_field(fix.altitude, &s.altitude);
   if (!s.has_altitude) s.altitude = 0;
   s.has_time = trip_time_of(fix.date, fix.utc_time, &s.time);
@@ -213,7 +213,7 @@ bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
   Position pos;
   pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
   if (!pos.valid) return false;
-  sample_of_fix(fix, pos, sample);
+  sample_of_fix(fix, pos.lat_south != 0, pos.lon_west != 0, sample);
   return true;
 }
 
@@ -252,8 +252,12 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix) {
 }
 
 void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position) {
+  trip_stats_add_fix_signs(stats, fix, position.lat_south != 0, position.lon_west != 0);
+}
+
+void trip_stats_add_fix_signs(TripStats& stats, const FixRecord& fix, bool south, bool west) {
   TripSample sample;
-  sample_of_fix(fix, position, &sample);
+  sample_of_fix(fix, south, west, &sample);
   trip_stats_add(stats, sample);
 }
 

@@ -77,6 +77,9 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
 // The same for a caller that has read the fix's position already (valid),
 // as the track list has: the position is not read twice.
 void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position);
+// The same with the hemispheres already known (south, west), for a reader
+// that took the position apart itself.
+void trip_stats_add_fix_signs(TripStats& stats, const FixRecord& fix, bool south, bool west);
 
 // Seconds from the first to the latest timed point (0 without time; never
 // negative, also when a receiver's clock stepped back).

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Measures the device build (build-arm) under qemu-arm on an emulated ARM926:
 # binary sizes, the memory each program holds once started, and the ARM
-# instructions of the device benchmarks. Usage: device/measure.sh [BUILD_DIR]
+# instructions of the device benchmarks and of the programs up to their
+# first screens. Usage: device/measure.sh [BUILD_DIR [BEFORE_BUILD_DIR]]
+# With a second build (of an older commit, say), the instructions of both
+# are counted in the same run and set side by side.
 #
 # Memory: the resident set of the guest, i.e. the pages of the program's own
 # address space (text, data, heap, stack) that are in memory, summed from
@@ -15,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-arm}
+before=${2:-}
 bin=$build/bin
 qemu=(qemu-arm -cpu arm926)
 work=$(mktemp -d "${TMPDIR:-/tmp}/selvaro-measure-XXXXXX")
@@ -165,23 +169,87 @@ if [ -f "$bin/askbox" ]; then
   wait $pid 2>/dev/null || true
 fi
 
-echo "== ARM instructions per repetition (qemu wall time per repetition)"
-bench=$build/device-bench
-if [ -x "$bench/daemon_turn_bench" ]; then
-  printf 'daemon turn (read pair, publish, batch)    %10d insns  %6d ms\n' \
-    "$(per_repetition 100 "$bench/daemon_turn_bench")" "$(wall_ms 100 "$bench/daemon_turn_bench")"
+# Instructions of PROGRAM ARGS... up to its Nth finished screen (fb_flush),
+# in a root of stand-ins; the program is stopped there.
+first_screen() {
+  local n=$1 root=$2
+  shift 2
+  local marks=$work/marks
+  : > "$marks"
+  SELVARO_ROOT=$root SELVARO_INSN_MARKS=$marks "${qemu[@]}" -plugin "$plugin" \
+    -0 "$(basename "$1")" "$@" >/dev/null 2>&1 &
+  local pid=$! i
+  # Polled: the program gives no other sign, and only its count is wanted.
+  for ((i = 0; i < 1200; i++)); do
+    (($(wc -l < "$marks") >= n)) && break
+    [ -d "/proc/$pid" ] || break
+    sleep 0.05
+  done
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  sed -n "${n}s/^flush //p" "$marks"
+}
+
+# The roots for the first screens: selvaro with both tracks, askbox bare.
+selvaro_root=$work/first-selvaro
+standins "$selvaro_root"
+track_file 30000 "$selvaro_root/mnt/sdcard/selvaro/tracks/current.svt"
+track_file 100000 "$selvaro_root/mnt/sdcard/selvaro/tracks/reference.svt"
+printf '#!/bin/sh\n' > "$selvaro_root/mnt/sdcard/selvaro/start_selvarod"
+chmod 755 "$selvaro_root/mnt/sdcard/selvaro/start_selvarod"
+echo '134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5' \
+  > "$selvaro_root/var/run/selvarod.actual"
+askbox_root=$work/first-askbox
+standins "$askbox_root"
+
+# One line per measurement: the figure of each build, and after / before.
+row() {
+  local what=$1 now=$2 old=${3:-}
+  if [ -n "$old" ] && ((old > 0)); then
+    printf '%-46s %12d %12d %6.2f\n' "$what" "$now" "$old" \
+      "$(awk -v a="$now" -v b="$old" 'BEGIN { print a / b }')"
+  else
+    printf '%-46s %12d\n' "$what" "$now"
+  fi
+}
+
+# Runs the measurement MEASURE ARGS... with the build's programs, then with
+# the older build's, and prints the row.
+both() {
+  local what=$1 kind=$2
+  shift 2
+  local now old=""
+  now=$("$kind" "$build" "$@")
+  [ -n "$before" ] && old=$("$kind" "$before" "$@")
+  row "$what" "$now" "$old"
+}
+bench_reps() { local b=$1 k=$2 name=$3; shift 3; per_repetition "$k" "$b/device-bench/$name" "$@"; }
+bench_load() { local b=$1 points=$2; per_repetition 1 "$b/device-bench/track_load_bench" "$points"; }
+screen_of() { local b=$1 n=$2 root=$3 program=$4; shift 4; first_screen "$n" "$root" "$b/bin/$program" "$@"; }
+
+echo "== ARM instructions per repetition${before:+ (this build, $before, ratio)}"
+if [ -x "$build/device-bench/daemon_turn_bench" ]; then
+  both "daemon turn (read pair, publish, batch)" bench_reps 100 daemon_turn_bench
 fi
-if [ -x "$bench/track_load_bench" ]; then
+if [ -x "$build/device-bench/track_load_bench" ]; then
   for points in 30000 100000; do
-    printf 'load a %6d-point track                   %10d insns  %6d ms\n' "$points" \
-      "$(per_repetition 1 "$bench/track_load_bench" $points)" \
-      "$(wall_ms 1 "$bench/track_load_bench" $points)"
+    both "load a $points-point track" bench_load $points
   done
 fi
-if [ -x "$bench/main_screen_pass_bench" ]; then
-  printf 'main screen pass, 30,000 + 100,000 points %10d insns  %6d ms\n' \
-    "$(per_repetition 10 "$bench/main_screen_pass_bench")" \
-    "$(wall_ms 10 "$bench/main_screen_pass_bench")"
+if [ -x "$build/device-bench/main_screen_pass_bench" ]; then
+  both "main screen pass, 30,000 + 100,000 points" bench_reps 10 main_screen_pass_bench
+  both "  the same, a new highest altitude each pass" bench_reps 10 main_screen_pass_bench climb
+fi
+if [ -x "$build/device-bench/map_walkout_bench" ]; then
+  both "  the same, walking west out of the map" bench_reps 4 map_walkout_bench
+fi
+echo "== ARM instructions up to the first screens${before:+ (this build, $before, ratio)}"
+if [ -x "$bin/selvaro" ]; then
+  # "Getting data" is the first screen, the main screen the second.
+  both "selvaro to its main screen (30,000 + 100,000)" screen_of 2 "$selvaro_root" selvaro
+fi
+if [ -x "$bin/askbox" ]; then
+  both "askbox --msgbox to its screen" screen_of 1 "$askbox_root" askbox --msgbox Title "Some text"
 fi
 # The trip statistics beside the same work without them: they must not make
 # a pass grow with the track, and loading takes them in once per point.

@@ -79,8 +79,9 @@ int format_fix_line(std::FILE* stream, const FixRecord& record) {
 namespace {
 
 // Reads and splits one line; returns its number of separators before the
-// end of its text, or -1 when no line could be read.
-int read_line_fields(std::FILE* stream, FixRecord& record) {
+// end of its text, or -1 when no line could be read. With recorded, also
+// whether the line has the daemon's record shape.
+int read_line_fields(std::FILE* stream, FixRecord& record, bool* recorded = nullptr) {
   fix_record_clear(record);
   char line[kLineBufferSize];
   // fgets writes the last byte only when it filled the buffer; a zero byte
@@ -94,14 +95,82 @@ int read_line_fields(std::FILE* stream, FixRecord& record) {
     while ((c = std::fgetc(stream)) != EOF && c != '\n') {
     }
   }
+  if (recorded != nullptr) *recorded = fix_text_is_recorded(line);
+  return split_fix_text(line, record);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// n digits, then optionally a point and at least one more digit; returns
+// what follows, or null when the text does not start so.
+const char* digits_and_fraction(const char* p, int n) {
+  for (int i = 0; i < n; ++i, ++p) {
+    if (!is_digit(*p)) return nullptr;
+  }
+  if (*p != '.') return p;
+  ++p;
+  if (!is_digit(*p)) return nullptr;
+  while (is_digit(*p)) ++p;
+  return p;
+}
+
+// One field's text from field to end: its shape, by the field's number.
+bool field_has_recorded_shape(int index, const char* field, const char* end) {
+  const char* p = field;
+  switch (index) {
+    case 0:  // utc_time
+      p = digits_and_fraction(p, 6);
+      break;
+    case 1:  // latitude
+      p = digits_and_fraction(p, 4);
+      break;
+    case 3:  // longitude
+      p = digits_and_fraction(p, 5);
+      break;
+    case 2:  // hemispheres, one letter
+      return end - p == 1 && (*p == 'N' || *p == 'S');
+    case 4:
+      return end - p == 1 && (*p == 'E' || *p == 'W');
+    case 8:  // altitude: receivers write "-29.8" below sea level
+      if (*p == '-' || *p == '+') ++p;
+      if (!is_digit(*p)) return false;
+      while (is_digit(*p)) ++p;
+      if (*p == '.') {
+        ++p;
+        while (is_digit(*p)) ++p;
+      }
+      break;
+    case 9:  // altitude_unit
+      return end - p == 1 && *p == 'M';
+    default:
+      return true;
+  }
+  return p == end;
+}
+
+}  // namespace
+
+int split_fix_text(const char* text, FixRecord& record) {
+  fix_record_clear(record);
   int commas = 0;
-  for (const char* p = line; !ends_text(*p); ++p) commas += *p == ',';
-  const char* cursor = line;
+  for (const char* p = text; !ends_text(*p); ++p) commas += *p == ',';
+  const char* cursor = text;
   for (FixField f : kFixFields) take_field(record.*f, cursor, kFieldSize);
   return commas;
 }
 
-}  // namespace
+bool fix_text_is_recorded(const char* text) {
+  const char* field = text;
+  for (int index = 0; index < kFixFieldCount; ++index) {
+    const char* end = field;
+    while (*end != ',' && !ends_text(*end)) ++end;
+    if (end - field > kFieldSize - 1 || !field_has_recorded_shape(index, field, end)) return false;
+    // Sixteen separators, and the text ends after the seventeenth field.
+    if ((*end == ',') != (index + 1 < kFixFieldCount)) return false;
+    field = end + 1;
+  }
+  return true;
+}
 
 int read_fix_line(std::FILE* stream, FixRecord& record) {
   return read_line_fields(stream, record) < 0 ? -1 : 0;
@@ -111,6 +180,12 @@ int read_track_line(std::FILE* stream, FixRecord& record) {
   int commas = read_line_fields(stream, record);
   if (commas < 0) return -1;
   return commas >= kFixFieldCount - 1 ? 1 : 0;
+}
+
+int read_recorded_line(std::FILE* stream, FixRecord& record) {
+  bool recorded = false;
+  if (read_line_fields(stream, record, &recorded) < 0) return -1;
+  return recorded ? 1 : 0;
 }
 
 int write_fix_file(const FixRecord& record) {

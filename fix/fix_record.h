@@ -72,6 +72,25 @@ int read_fix_line(std::FILE* stream, FixRecord& record);
 // readers skip it.
 int read_track_line(std::FILE* stream, FixRecord& record);
 
+// Like read_track_line, for the recorded track (current.svt): 1 only for a
+// line of exactly the daemon's record shape (fix_text_is_recorded), else 0;
+// -1 at end of file or on a read error.
+int read_recorded_line(std::FILE* stream, FixRecord& record);
+
+// Whether a line's text (up to a NUL, CR, LF or "*") has exactly the shape
+// of the records the daemon writes from a receiver's fix: seventeen fields
+// of at most 19 characters; time hhmmss with an optional fraction; latitude
+// ddmm and longitude dddmm, each with an optional fraction and a hemisphere
+// field of N or S, E or W; an altitude (digits, an optional sign and
+// fraction) in unit M. Power lost during an append can glue a torn record
+// to the stale bytes of an older track: a line of another shape is no
+// point, however many commas it has.
+bool fix_text_is_recorded(const char* text);
+
+// Splits one line's text into the record, which is cleared first, as the
+// line readers do; returns the number of separators before the text ends.
+int split_fix_text(const char* text, FixRecord& record);
+
 // Daemon side: replaces the fix file with the record's line. The line
 // reaches the file in one write, so a reader sees the old line, an empty
 // file or the new line. On failure prints "Problems in writing to /var/run".

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // track reader only adds whether the line was whole.
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "r");
   std::FILE* g = fmemopen(const_cast<uint8_t*>(data), size, "r");
-  FUZZ_CHECK(f != nullptr && g != nullptr);
-  TrackList* list = track_list_create();   // whole records, as current.svt
+  std::FILE* h = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  FUZZ_CHECK(f != nullptr && g != nullptr && h != nullptr);
+  TrackList* list = track_list_create();   // the daemon's records, as current.svt
   TrackList* any = track_list_create();    // any line, as reference.svt
   FUZZ_CHECK(list != nullptr && any != nullptr);
   FixRecord record, same;
@@ -22,9 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   while ((whole = read_track_line(f, record)) != -1) {
     FUZZ_CHECK(++lines <= size);
     FUZZ_CHECK(read_fix_line(g, same) == 0 && std::memcmp(&record, &same, sizeof record) == 0);
+    const int recorded = read_recorded_line(h, same);
+    FUZZ_CHECK(recorded != -1 && std::memcmp(&record, &same, sizeof record) == 0);
+    FUZZ_CHECK(recorded == 0 || whole == 1);  // a record's shape is whole
     check_fix_fields(record);
     check_fix_line_round_trip(record);
-    if (whole == 1) track_list_add_fix(list, record);
+    if (recorded == 1) track_list_add_fix(list, record);
     track_list_add_fix(any, record);
   }
   FUZZ_CHECK(read_fix_line(g, same) == -1);
@@ -34,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(lines == newlines + (data[size - 1] != '\n'));
   std::fclose(f);
   std::fclose(g);
+  std::fclose(h);
 
   // The loader of the application reads the same file the same way.
   fuzz_write("/mnt/sdcard/selvaro/tracks/reference.svt", data, size);

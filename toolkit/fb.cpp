@@ -34,10 +34,35 @@ inline void order(int& a, int& b) {
   }
 }
 
-// n pixels from p on, step pixels apart.
+// n pixels from p on, step pixels apart. Neighbouring pixels are filled a
+// word (two pixels) at a time, eight words per turn: rows of the landscape
+// panel are most of every screen.
 inline void run(uint16_t* p, long n, long step, int colour) {
   const uint16_t v = fb_to_le16(static_cast<uint16_t>(colour));
-  for (long i = 0; i < n; ++i, p += step) *p = v;
+  if (step != 1) {
+    for (long i = 0; i < n; ++i, p += step) *p = v;
+    return;
+  }
+  if (n > 0 && (reinterpret_cast<uintptr_t>(p) & 2) != 0) {
+    *p++ = v;
+    --n;
+  }
+  // The framebuffer is pixels everywhere else: words that may alias them.
+  using Word = uint32_t __attribute__((may_alias));
+  const Word pair = static_cast<uint32_t>(v) << 16 | v;
+  Word* w = reinterpret_cast<Word*>(p);
+  for (; n >= 16; n -= 16, w += 8) {
+    w[0] = pair;
+    w[1] = pair;
+    w[2] = pair;
+    w[3] = pair;
+    w[4] = pair;
+    w[5] = pair;
+    w[6] = pair;
+    w[7] = pair;
+  }
+  for (; n >= 2; n -= 2) *w++ = pair;
+  if (n > 0) *reinterpret_cast<uint16_t*>(w) = v;
 }
 
 }  // namespace
@@ -199,10 +224,24 @@ void fb_draw_mask(const unsigned char* const* rows, int w, int h, int x, int y, 
   const uint16_t v = fb_to_le16(static_cast<uint16_t>(colour));
   const long sx = step_x(), sy = step_y();
   uint16_t* line = pixel_at(x + k0, y + r0);
+  // Most of a glyph is background: four mask bytes that are all zero are
+  // passed over with one word read.
+  using Word = uint32_t __attribute__((may_alias));
   for (int r = r0; r < r1; ++r, line += sy) {
     const unsigned char* src = rows[r];
     uint16_t* p = line;
-    for (int k = k0; k < k1; ++k, p += sx) {
+    int k = k0;
+    for (; k < k1 && (reinterpret_cast<uintptr_t>(src + k) & 3) != 0; ++k, p += sx) {
+      if (src[k]) *p = v;
+    }
+    for (; k + 4 <= k1; k += 4, p += 4 * sx) {
+      if (*reinterpret_cast<const Word*>(src + k) == 0) continue;
+      if (src[k]) p[0] = v;
+      if (src[k + 1]) p[sx] = v;
+      if (src[k + 2]) p[2 * sx] = v;
+      if (src[k + 3]) p[3 * sx] = v;
+    }
+    for (; k < k1; ++k, p += sx) {
       if (src[k]) *p = v;
     }
   }

@@ -1,11 +1,11 @@
 // Fixed-cell bitmap fonts of 256 glyphs (code page 437 shapes), one byte
-// per pixel, built before main and never freed.
+// per pixel, in constant tables.
 #pragma once
 
 struct Font {
   int width;    // cell width and horizontal advance, pixels
   int height;   // cell height and line advance, pixels
-  unsigned char** glyphs[256];  // glyphs[c][row][column], non-zero = ink
+  const unsigned char* const* glyphs[256];  // glyphs[c][row][column], non-zero = ink
 };
 
 extern Font font8x16;   // both programs

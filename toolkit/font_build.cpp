@@ -38,36 +38,9 @@ Font font_build(int width, int height, GlyphRenderer render) {
   for (int c = 0; c < 256; ++c) {
     unsigned char* cell = pixels + static_cast<std::size_t>(c) * height * width;
     render(static_cast<unsigned char>(c), cell);
-    font.glyphs[c] = refs + static_cast<std::size_t>(c) * height;
-    for (int r = 0; r < height; ++r) font.glyphs[c][r] = cell + static_cast<std::size_t>(r) * width;
+    unsigned char** rows = refs + static_cast<std::size_t>(c) * height;
+    for (int r = 0; r < height; ++r) rows[r] = cell + static_cast<std::size_t>(r) * width;
+    font.glyphs[c] = rows;
   }
   return font;
-}
-
-void render_8x16(unsigned char ch, unsigned char* cell) {
-  for (int r = 0; r < 16; ++r) {
-    for (int k = 0; k < 8; ++k) cell[r * 8 + k] = (kFont8x16Rows[ch][r] >> (7 - k)) & 1;
-  }
-}
-
-void scale2x(const unsigned char* src, int w, int h, unsigned char* dst) {
-  // Beyond the cell the edge pixel repeats, so blocks and box-drawing lines
-  // that reach the cell's edge still join their neighbours.
-  auto at = [&](int x, int y) -> unsigned char {
-    x = x < 0 ? 0 : (x >= w ? w - 1 : x);
-    y = y < 0 ? 0 : (y >= h ? h - 1 : y);
-    return src[y * w + x];
-  };
-  const int dw = 2 * w;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const unsigned char p = at(x, y), up = at(x, y - 1), right = at(x + 1, y),
-                          left = at(x - 1, y), down = at(x, y + 1);
-      unsigned char* o = dst + (2 * y) * dw + 2 * x;
-      o[0] = (left == up && left != down && up != right) ? up : p;
-      o[1] = (up == right && up != left && right != down) ? right : p;
-      o[dw] = (down == left && down != right && left != up) ? left : p;
-      o[dw + 1] = (right == down && right != up && down != left) ? down : p;
-    }
-  }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -150,6 +151,59 @@ TEST(TrackList, LoadSkipsLinesCutShort) {
   track_list_load(list.get(), root.path(file).c_str(), TrackLines::kWholeOnly);
   ASSERT_EQ(track_list_count(list.get()), 3);
   for (const TrackPoint* p = list->head; p != nullptr; p = p->next) EXPECT_EQ(p->altitude, 1234.5f);
+}
+
+// Power lost during an append can leave a torn record whose file then
+// holds stale bytes of an older track from the same place on the card: the
+// glued line has sixteen commas or more, but not the daemon's record shape.
+TEST(TrackList, RecordedTrackRefusesTornRecordsGluedToStaleBytes) {
+  TempRoot root;
+  const char* file = "/mnt/sdcard/selvaro/tracks/current.svt";
+  root.mkdirs("/mnt/sdcard/selvaro/tracks");
+  const std::string a = line("4530.1234", "N", "00730.5000", "E", "1234.6");
+  const std::string b = line("4530.2234", "N", "00730.6000", "E", "1236.0");
+  // The older track, elsewhere, as the card held it.
+  const std::string old_track = line("4410.0000", "N", "00805.5000", "E", "305.0") +
+                                line("4410.0010", "N", "00805.5010", "E", "3305.0");
+  struct Glued {
+    std::string torn;   // the new record as far as it reached the card
+    size_t stale_from;  // where the older track's bytes take over
+  } glued[] = {
+      {b.substr(0, b.find("00730") + 3), old_track.find("5.5000")},     // longitude "0005.5000,..."
+      {b.substr(0, b.find("1236") + 3), old_track.find("805.5") + 1},   // altitude "12305.5000"
+      {b.substr(0, b.find(",M,") + 1), old_track.find("1,07")},         // a field short
+      {b.substr(0, b.find("150607")), old_track.find("3305.0") + 1},    // date "305.0", unit "M"
+      {b.substr(0, 20), old_track.find("4410.0010") + 4},               // latitude "4530.1234.0010"
+  };
+  for (const Glued& g : glued) {
+    const std::string stale = old_track.substr(g.stale_from);
+    SCOPED_TRACE(g.torn + stale);
+    // Before the glued line a whole record, after it the daemon's next
+    // batch: the whole lines of the stale tail are records of their own.
+    root.write_file(file, a + g.torn + stale + a);
+    ListPtr list = new_list();
+    track_list_load(list.get(), root.path(file).c_str(), TrackLines::kWholeOnly);
+    ListPtr whole = new_list();
+    track_list_add_fix(whole.get(), fix_of(a));
+    const size_t old_lines = static_cast<size_t>(std::count(stale.begin(), stale.end(), '\n')) - 1;
+    for (size_t i = 0, at = stale.find('\n') + 1; i < old_lines; ++i) {
+      const size_t next = stale.find('\n', at) + 1;
+      track_list_add_fix(whole.get(), fix_of(stale.substr(at, next - at)));
+      at = next;
+    }
+    track_list_add_fix(whole.get(), fix_of(a));
+    ASSERT_EQ(track_list_count(list.get()), track_list_count(whole.get()));
+    for (const TrackPoint *p = list->head, *q = whole->head; p != nullptr; p = p->next, q = q->next) {
+      EXPECT_EQ(p->lat, q->lat);
+      EXPECT_EQ(p->lon, q->lon);
+      EXPECT_EQ(p->altitude, q->altitude);
+    }
+    // The reference track keeps its forgiving reading: the glued line is a
+    // point there.
+    ListPtr any = new_list();
+    track_list_load(any.get(), root.path(file).c_str(), TrackLines::kAny);
+    EXPECT_EQ(track_list_count(any.get()), track_list_count(whole.get()) + 1);
+  }
 }
 
 // A reference track written by hand may stop after the position: every

@@ -1,11 +1,16 @@
 /* A qemu TCG plugin that counts the guest instructions a program executes
  * and prints "insns: N" at its end (qemu-arm -plugin FILE -d plugin).
+ * With SELVARO_INSN_MARKS naming a file, it also appends the count at each
+ * msync, i.e. at each finished screen (fb_flush), so that a program that
+ * never ends on its own (selvaro, askbox waiting for a tap) can be measured
+ * up to its first screens.
  * Debian's qemu-user loads plugins but ships neither plugins nor the API
  * header, so the few calls of the stable plugin API (version 1) used here
  * are declared below. Built for the host by device/measure.sh. */
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 typedef uint64_t qemu_plugin_id_t;
 struct qemu_plugin_tb;
@@ -13,6 +18,10 @@ struct qemu_info_t;
 typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb* tb);
 typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int vcpu_index, void* userdata);
 typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
+typedef void (*qemu_plugin_vcpu_syscall_cb_t)(qemu_plugin_id_t id, unsigned int vcpu_index,
+                                              int64_t num, uint64_t a1, uint64_t a2, uint64_t a3,
+                                              uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7,
+                                              uint64_t a8);
 enum { QEMU_PLUGIN_CB_NO_REGS = 0 };
 
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
@@ -21,6 +30,7 @@ void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb* tb, qemu_plugin
                                           int flags, void* userdata);
 void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
 void qemu_plugin_outs(const char* string);
+void qemu_plugin_register_vcpu_syscall_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_syscall_cb_t cb);
 
 __attribute__((visibility("default"))) int qemu_plugin_version = 1;
 
@@ -39,6 +49,21 @@ static void block_translated(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
                                        (void*)(uintptr_t)qemu_plugin_tb_n_insns(tb));
 }
 
+/* ARM EABI msync. */
+enum { kSysMsync = 144 };
+static FILE* marks;
+
+static void syscall_entered(qemu_plugin_id_t id, unsigned int vcpu_index, int64_t num, uint64_t a1,
+                            uint64_t a2, uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6,
+                            uint64_t a7, uint64_t a8) {
+  (void)id, (void)vcpu_index, (void)a1, (void)a2, (void)a3, (void)a4, (void)a5, (void)a6,
+      (void)a7, (void)a8;
+  if (num != kSysMsync || marks == NULL) return;
+  /* Flushed at once: the measured program is killed, not ended. */
+  fprintf(marks, "flush %llu\n", (unsigned long long)executed);
+  fflush(marks);
+}
+
 static void program_ended(qemu_plugin_id_t id, void* userdata) {
   (void)id;
   (void)userdata;
@@ -55,5 +80,10 @@ __attribute__((visibility("default"))) int qemu_plugin_install(qemu_plugin_id_t 
   (void)argv;
   qemu_plugin_register_vcpu_tb_trans_cb(id, block_translated);
   qemu_plugin_register_atexit_cb(id, program_ended, NULL);
+  const char* marks_path = getenv("SELVARO_INSN_MARKS");
+  if (marks_path != NULL && marks_path[0] != '\0') {
+    marks = fopen(marks_path, "a");
+    qemu_plugin_register_vcpu_syscall_cb(id, syscall_entered);
+  }
   return 0;
 }

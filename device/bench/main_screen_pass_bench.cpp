@@ -1,11 +1,14 @@
 // Passes of selvaro's main screen with long tracks, as the main loop runs
 // them: a 100,000-point reference track and a 30,000-point current track
 // (an 8-hour walk at one fix per second) that grows by one point per pass.
-// One first pass places every point; then N steady passes follow.
-// Usage: main_screen_pass_bench [N]
+// One first pass places every point; then N steady passes follow. With
+// "climb", every pass's fix is a new highest altitude (inside the map), so
+// each pass puts the profile on a new scale.
+// Usage: main_screen_pass_bench [climb] [N]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fb.h"
 #include "main_screen.h"
@@ -43,6 +46,11 @@ FixRecord walk_point(int i, int n, double phase) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool climb = argc > 1 && std::strcmp(argv[1], "climb") == 0;
+  if (climb) {
+    --argc;
+    ++argv;
+  }
   const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1;
   // "Redraw ref1" once per pass is not what is measured.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
@@ -60,6 +68,13 @@ int main(int argc, char** argv) {
   state.here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
   for (long i = 0; i < passes; ++i) {
     state.stall_count = 0;
+    if (climb) {
+      FixRecord top = fix;
+      std::snprintf(top.altitude, sizeof top.altitude, "%ld.0", 1700 + i % 100000);
+      track_list_add_fix(state.current_track, top);
+      draw_main_screen(top, state, settings);
+      continue;
+    }
     track_list_add_fix(state.current_track, fix);
     draw_main_screen(fix, state, settings);
   }

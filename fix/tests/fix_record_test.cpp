@@ -164,6 +164,71 @@ TEST(FixLine, TrackReaderTellsWholeLinesFromCutOnes) {
   }
 }
 
+TEST(FixLine, RecordedLinesHaveTheDaemonsRecordShape) {
+  const std::string whole =
+      "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5";
+  // whole with field i replaced by text.
+  auto with = [&](int i, const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    for (int f = 0; f < kFixFieldCount; ++f) {
+      const size_t to = whole.find(',', from);
+      out += f == i ? text : whole.substr(from, to - from);
+      if (f + 1 < kFixFieldCount) out += ',';
+      from = to + 1;
+    }
+    return out;
+  };
+  struct Case {
+    std::string text;
+    bool recorded;
+  } cases[] = {
+      {whole, true},
+      {whole + "\r", true},
+      {with(0, "134507"), true},
+      {with(1, "3340.7732"), true},
+      {with(1, "8960.000000"), true},
+      {with(2, "S"), true},
+      {with(4, "W"), true},
+      {with(8, "-29.8"), true},
+      {with(8, "00460.0"), true},
+      {with(8, "545"), true},
+      {with(16, ""), true},
+      {with(5, "1234567890123456789"), true},
+      {with(5, "12345678901234567890"), false},  // longer than any field written
+      {with(0, "13450"), false},
+      {with(0, "134507."), false},
+      {with(0, ""), false},
+      {with(1, "530.1234"), false},
+      {with(1, "4530.12.34"), false},
+      {with(1, " 4530.1234"), false},
+      {with(2, "n"), false},
+      {with(2, "E"), false},
+      {with(2, "NS"), false},
+      {with(3, "0730.5000"), false},
+      {with(3, "000"), false},
+      {with(4, "N"), false},
+      {with(8, ""), false},
+      {with(8, "12a"), false},
+      {with(8, "1e3"), false},
+      {with(8, "."), false},
+      {with(9, "F"), false},
+      {whole + ",", false},
+      {whole.substr(0, whole.rfind(',')), false},
+      {",,,,,,,,,,,,,,,,", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fix_text_is_recorded(c.text.c_str()), c.recorded) << c.text;
+    const std::string line = c.text + "\n";
+    std::FILE* f = fmemopen(const_cast<char*>(line.data()), line.size(), "r");
+    FixRecord r;
+    EXPECT_EQ(read_recorded_line(f, r), c.recorded ? 1 : 0) << c.text;
+    EXPECT_EQ(read_recorded_line(f, r), -1);
+    std::fclose(f);
+  }
+}
+
 TEST(FixLine, ZeroBytesInALineDoNotSwallowTheNext) {
   // A torn write that the card filled with zero bytes, then a good line.
   std::vector<FixRecord> r = read_lines(std::string("134507,4530.1\0\0\0\n", 17) + "1,2\n");

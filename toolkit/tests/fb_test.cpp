@@ -224,6 +224,31 @@ TEST(Fb, RectOutlineAndFill) {
   EXPECT_EQ(s.at(3, 4), 0x001f);
 }
 
+// Rows are filled two pixels per word: every start (odd and even) and every
+// length fills exactly its pixels, on both panels (the portrait one steps
+// by rows).
+TEST(Fb, RowFillsOfEveryAlignmentAndLength) {
+  for (const auto& size : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    Panel p(size.first, size.second);
+    for (int x0 = 0; x0 < 4; ++x0) {
+      for (int n = 1; n <= 37; n += (n < 20 ? 1 : 17)) {
+        fb_clear(0);
+        const int y = x0 * 40 + n % 7;
+        draw_hline(x0 + 100, x0 + 100 + n - 1, y, 0x1234);
+        const ScreenCapture s = p.screen();
+        ASSERT_EQ(count_lit(s), static_cast<std::size_t>(n)) << x0 << " " << n;
+        EXPECT_EQ(s.at(x0 + 100, y), 0x1234);
+        EXPECT_EQ(s.at(x0 + 100 + n - 1, y), 0x1234);
+      }
+    }
+    // The whole screen in one fill, and a colour whose bytes differ.
+    fill_rect(0, 0, screen_width - 1, screen_height - 1, 0xf801);
+    EXPECT_EQ(count_lit(p.screen()), static_cast<std::size_t>(screen_width) * screen_height);
+    EXPECT_EQ(p.at(0), 0xf801);
+    EXPECT_EQ(p.at(static_cast<std::size_t>(screen_width) * screen_height * 2 - 2), 0xf801);
+  }
+}
+
 TEST(Fb, AnotherProcessSeesTheFlushedPicture) {
   Panel p(240, 320);
   fill_rect(10, 20, 30, 40, 0x07e0);

@@ -92,6 +92,20 @@ TEST(Font, LargeFontSmoothsOnlyAlongEdges) {
     for (int k = 0; k < 32; ++k) ASSERT_TRUE(ink(font32x32, kFullBlock, r, k));
 }
 
+// The compiler made the large font's table: the same bytes as the
+// derivation run now.
+TEST(Font, LargeFontTableIsTheDerivation) {
+  for (int c = 0; c < 256; ++c) {
+    unsigned char g[16 * 8];
+    unsigned char s[32 * 16];
+    render_8x16(static_cast<unsigned char>(c), g);
+    scale2x(g, 8, 16, s);
+    for (int r = 0; r < 32; ++r) {
+      for (int k = 0; k < 32; ++k) ASSERT_EQ(font32x32.glyphs[c][r][k], s[r * 16 + k / 2]) << c;
+    }
+  }
+}
+
 TEST(Font, BlankGlyphsChangeNoPixel) {
   Screen screen;
   for (const Font* f : {&font8x16, &font16x16, &font16x32, &font32x32}) {

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Converts the first 256 glyphs of an 8 x 16 console font (PSF1 or PSF2,
-optionally gzipped) into the constant glyph table of toolkit/font8x16_data.cpp.
+optionally gzipped) into the constant glyph table of toolkit/font8x16_rows.h.
 
-Usage: psf_to_table.py FONT.psf[.gz] > toolkit/font8x16_data.cpp
+Usage: psf_to_table.py FONT.psf[.gz] > toolkit/font8x16_rows.h
 
 The table we ship was made from Debian's console-data package:
     python3 tools/fontgen/psf_to_table.py \
-        /usr/share/consolefonts/default8x16.psf.gz > toolkit/font8x16_data.cpp
+        /usr/share/consolefonts/default8x16.psf.gz > toolkit/font8x16_rows.h
 """
 import gzip
 import os
@@ -58,8 +58,8 @@ def main():
         "// License version 2.0. See toolkit/FONT-LICENSE.\n"
         "//\n"
         "// One byte per glyph row, bit 7 the leftmost pixel.\n"
-        "#include \"font_data.h\"\n\n"
-        "const unsigned char kFont8x16Rows[256][16] = {\n")
+        "#pragma once\n\n"
+        "inline constexpr unsigned char kFont8x16Rows[256][16] = {\n")
     for c, rows in enumerate(glyphs):
         label = chr(c) if 33 <= c < 127 and chr(c) not in "\\" else ""
         out.write(("    {%s},  // 0x%02x %s" % (", ".join("0x%02x" % r for r in rows), c, label)).rstrip() + "\n")

@@ -360,6 +360,14 @@ std::string track_name_from_path(const std::string& path) {
   return name;
 }
 
+bool svt_is_recorded_track(const std::string& path) {
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".svt") != 0) return false;
+  const std::string name = track_name_from_path(path);
+  if (name == "current") return true;
+  if (name.size() <= 5 || name.compare(0, 5, "past-") != 0) return false;
+  return name.find_first_not_of("0123456789", 5) == std::string::npos;
+}
+
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
                    Progress* progress, std::FILE* warn) {
   std::FILE* f = std::fopen(path.c_str(), "re");
@@ -380,11 +388,17 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
   track->bad_lines = 0;
   // Fix lines are rarely shorter than 60 bytes: one allocation, no copies.
   track->points.reserve(static_cast<std::size_t>(total / 60));
+  // The map's rule: a reference track prepared by hand or converted from
+  // GPX keeps its forgiving reading; a recorded track takes only lines of
+  // the daemon's record shape, as power loss can leave torn records.
+  const bool forgiving = !svt_is_recorded_track(path);
   FixRecord record;
   GpxPoint point;
   int rc = 0;
-  while (read_fix_line(f, record) == 0) {
+  int read;
+  while ((read = read_recorded_line(f, record)) != -1) {
     ++track->lines;
+    if (read == 0 && !forgiving) continue;
     if ((track->lines & 0xfff) == 0 && progress != nullptr) {
       progress_update(progress, path.c_str(), total > 0 ? ftello(f) : track->lines, total,
                       total > 0 ? "bytes" : "lines");

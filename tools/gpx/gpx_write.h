@@ -105,10 +105,19 @@ std::string refuse_gpx_input(const std::string& path);
 // "past-3" for ".../tracks/past-3.svt".
 std::string track_name_from_path(const std::string& path);
 
-// Reads a track file with the fix-line reader. A line whose position GPX
-// cannot hold is skipped with a warning ("FILE:LINE: ...") to warn and
-// counted in bad_lines. Returns 0, or -1 with a message ("FILE: ...") when
-// the file cannot be read.
+// Whether the file is one the daemon recorded ("current.svt", "past-N.svt"):
+// those take only lines of the daemon's record shape, as power loss can
+// leave torn records; any other track file (the reference track, a file
+// made by gpx2svt) keeps the forgiving reading, as the map reads its
+// reference track.
+bool svt_is_recorded_track(const std::string& path);
+
+// Reads a track file with the fix-line reader, by the map's rule: a line of
+// a recorded track (svt_is_recorded_track) is a point only when it has the
+// daemon's record shape, a line of any other file when its position parses. A line whose
+// position GPX cannot hold is skipped with a warning ("FILE:LINE: ...") to
+// warn and counted in bad_lines. Returns 0, or -1 with a message
+// ("FILE: ...") when the file cannot be read.
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
                    Progress* progress, std::FILE* warn = stderr);
 

@@ -29,7 +29,9 @@ const char kUsage[] =
     "FOLDER: the card's selvaro folder (or its tracks folder): its past tracks\n"
     "in order, then the current one, and its bookmarks file as waypoints.\n"
     "--bookmarks FILE: the bookmarks of FILE as waypoints.\n"
-    "A line GPX cannot hold is skipped with its FILE:LINE, and counted.\n";
+    "A line GPX cannot hold is skipped with its FILE:LINE, and counted.\n"
+    "As on the map, a recorded track (current.svt, past-N.svt) keeps only whole\n"
+    "records of the daemon; any other file every line with a position.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "svt2gpx: %s\n%s", what, kUsage);

@@ -62,7 +62,7 @@ struct Canvas {
   void text(const std::string& s, int x, int y, uint16_t c) {
     const Font& f = font8x16;
     for (unsigned char ch : s) {
-      unsigned char** g = f.glyphs[ch];
+      const unsigned char* const* g = f.glyphs[ch];
       for (int row = 0; g != nullptr && row < f.height; ++row) {
         for (int col = 0; col < f.width; ++col) {
           if (g[row][col]) put(x + col, y + row, c);

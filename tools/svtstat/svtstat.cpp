@@ -35,9 +35,9 @@ int usage_error(const std::string& what) {
 }
 
 // The device reads the user's reference track more leniently than the
-// tracks that the daemon records.
+// tracks that the daemon records; svt2gpx draws the line at the same place.
 TrackLines lines_rule(const std::string& path) {
-  return track_name_from_path(path) == "reference" ? TrackLines::kAny : TrackLines::kWholeOnly;
+  return svt_is_recorded_track(path) ? TrackLines::kWholeOnly : TrackLines::kAny;
 }
 
 void print_stats(const std::string& title, const TripStats& stats, const TripUnits& units) {
@@ -60,7 +60,7 @@ int add_profile(const std::string& path, const TripUnits& units, double start_km
   int whole;
   bool first = true;
   const TrackLines rule = lines_rule(path);
-  while ((whole = read_track_line(f, fix)) != -1) {
+  while ((whole = read_recorded_line(f, fix)) != -1) {
     if (whole != 1 && rule == TrackLines::kWholeOnly) continue;
     TripSample sample;
     if (!trip_sample_of_fix(fix, &sample)) continue;

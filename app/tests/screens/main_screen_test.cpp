@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <random>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -461,6 +465,39 @@ TEST_F(MainScreenTest, NoSignalScreenAndTheReferenceLine) {
   EXPECT_NE(colours_in(shot, 0, 60, 278, 190).find("07e0"), std::string::npos);
 }
 
+// The profile's columns and rows in integers are the float formulas' own,
+// also where a float quotient rounds up to the next column and where an
+// altitude's rise lies right at or beside a row border.
+TEST(ProfileIntegers, SameColumnsAndRowsAsTheFloatFormulas) {
+  for (long n : {1L, 277L, 278L, 279L, 1000L, 65535L, 65537L, 70001L, 99991L, 16777215L}) {
+    const long step = n > 200000 ? 997 : 1;
+    for (long i = 0; i < n; i += step) {
+      ASSERT_EQ(profile_column_of(i, n, true), profile_column_of(i, n, false)) << i << " of " << n;
+    }
+  }
+  std::mt19937 rng(16);
+  for (int round = 0; round < 400; ++round) {
+    const int smallest = static_cast<int>(rng() % 9000) - 500;
+    const int largest = smallest + static_cast<int>(rng() % (round % 2 ? 120 : 5000));
+    const float span = static_cast<float>(largest - smallest < 100 ? 100 : largest - smallest);
+    for (int k = 0; k < 2000; ++k) {
+      // Quarter metres, and values a float step or two from a row border.
+      float value = static_cast<float>(smallest) + span * static_cast<float>(k) / 2000.0f;
+      if (k % 3 == 0) value = static_cast<float>(smallest) + static_cast<float>(k % 800) * 0.25f;
+      for (int ulps = -2; ulps <= 2; ++ulps) {
+        float v = value;
+        for (int u = 0; u < (ulps < 0 ? -ulps : ulps); ++u) v = std::nextafter(v, ulps < 0 ? -1e30f : 1e30f);
+        ASSERT_EQ(profile_row_of(v, smallest, largest, true), profile_row_of(v, smallest, largest, false))
+            << v << " on " << smallest << ".." << largest;
+      }
+    }
+  }
+  for (float odd : {-1e30f, 1e30f, -0.0f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(profile_row_of(odd, -10, 200, true), profile_row_of(odd, -10, 200, false)) << odd;
+  }
+}
+
 // The kept map positions and profile rows give the same pixels as walking
 // every point in every pass: while lists grow inside the frame, when the
 // frame grows, past the map width, with new extremes, units and lists.
@@ -514,6 +551,21 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("new empty list");
   walk(0, 3, 0.001);
   compare("new list, three points");
+  // Past 2^16 points the float column of a point can round up to the next
+  // one (an odd count here), and past 2^24 / W its product is no longer
+  // exact; altitudes in quarter metres put many rows right on a border,
+  // others just beside one.
+  for (int i = 3; i < 70001; ++i) {
+    add_current(45.51 + 0.001 * std::sin(i * 0.05), 7.52 + 0.001 * std::cos(i * 0.07),
+                i % 2 ? 600 + (i % 401) * 0.25 : 600 + (i % 4001) * 0.0501);
+  }
+  compare("long track, rows on their borders");
+  add_current(45.51, 7.52, 550.5);
+  compare("long track, new lowest");
+  track_list_destroy(state.current_track);
+  state.current_track = track_list_create();
+  walk(0, 3, 0.001);
+  compare("another new list, three points");
   // A list that outgrows its budget is thinned in place under the kept
   // positions; the main loop adds and draws, nothing else.
   TrackBudget budget;

@@ -21,7 +21,7 @@ bool shows_text(const ScreenCapture& shot, const Font& font, const std::string& 
                 int y, int colour, int rows, int background) {
   const int height = rows > 0 ? rows : font.height;
   for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char** glyph = font.glyphs[static_cast<unsigned char>(text[i])];
+    const unsigned char* const* glyph = font.glyphs[static_cast<unsigned char>(text[i])];
     const int left = x + static_cast<int>(i) * font.width;
     for (int r = 0; r < height; ++r) {
       for (int k = 0; k < font.width; ++k) {

@@ -181,13 +181,40 @@ TEST(GpxExport, AgreesWithTheMapOnRealCaptures) {
   EXPECT_GT(points, 30);
 }
 
+// A recorded track's line is exported only when the map takes it: a record
+// torn by power loss ("1234.6" cut to "12") is no point; a hand-made
+// reference track keeps its short lines.
+TEST(Svt2gpx, ExportsByTheMapsRule) {
+  TempRoot root;
+  const std::string good = "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,,,A,,,150607,\n";
+  const std::string torn = good.substr(0, good.find("1234.6") + 2) + "\n";
+  const std::string hand = ",4531.0000,N,00731.0000,E\n";
+  root.write_file("/past-2.svt", good + torn + hand + good);
+  root.mkdirs("/tracks");
+  root.write_file("/tracks/reference.svt", good + hand);
+  RunResult r = run_program(program_path("svt2gpx"),
+                            {"svt2gpx", root.path("/past-2.svt"), root.path("/tracks/reference.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("<ele>12</ele>"), std::string::npos) << r.out;
+  const std::size_t reference = r.out.find("<name>reference</name>");
+  ASSERT_NE(reference, std::string::npos);
+  auto count = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("<trkpt"); at != std::string::npos; at = text.find("<trkpt", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(r.out.substr(0, reference)), 2u);
+  EXPECT_EQ(count(r.out.substr(reference)), 2u);
+}
+
 TEST(Svt2gpx, ConvertsAllFilesOrNothing) {
   TempRoot root;
   const std::string good = "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,,,A,,,150607,\n";
   root.write_file("/past-1.svt", good + ",,,,,,,,,,,,,,,,\n" + good);
   root.write_file("/current.svt", "");
   root.write_file("/a&b <c>\xff.svt", good);
-  root.write_file("/broken.svt", good + good + ",9130.0000,N,00730.5000,E,,,,,,,,,,,,\n");
+  root.write_file("/broken.svt",
+                  good + good + "134507.000,9130.0000,N,00730.5000,E,1,07,1.2,1234.6,M,,,A,,,,\n");
   root.write_file("/out.gpx", "old");
   const std::string bin = program_path("svt2gpx");
 

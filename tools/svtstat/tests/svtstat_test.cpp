@@ -39,10 +39,11 @@ RunResult svtstat(const std::vector<std::string>& args) {
 TEST(Svtstat, PrintsTheTripScreensFigures) {
   TempRoot root;
   root.write_file("/climb.svt", climb());
-  // A line cut by a power loss is no point on the device, nor here.
-  root.write_file("/cut.svt", climb() + "120055.00,4600.6600,N,00730.0000,E,1,08,1.0,9");
+  // A line of a recorded track cut by a power loss is no point on the
+  // device, nor here.
+  root.write_file("/current.svt", climb() + "120055.00,4600.6600,N,00730.0000,E,1,08,1.0,9");
   const std::string climb_path = root.path("/climb.svt");
-  const std::string cut_path = root.path("/cut.svt");
+  const std::string cut_path = root.path("/current.svt");
   struct Case {
     std::vector<std::string> args;
     std::string out;
