@@ -1,7 +1,7 @@
 #!/bin/sh
 # Takes the README's screenshots from the simulator, headless: the main
 # screen after the sample hike's climb with recording on and the summit as
-# destination, the main menu, and the destination screen.
+# destination, the main menu, the destination screen and the trip screen.
 # Usage: tools/sim-screenshots.sh BIN_DIR OUT_DIR   (takes about four minutes)
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 BIN_DIR OUT_DIR" >&2; exit 2; }
@@ -47,5 +47,9 @@ say tap 160 97    # Use ttn destination: the summit
 say tap 160 120   # acknowledge the message
 sleep 2
 shot main-screen
+say tap 160 120   # the main menu
+say tap 277 37    # Trip: the figures of the hike so far
+shot trip-screen
+say tap 160 120   # back to the main screen
 echo "recorded: $(wc -l < "$root/mnt/sdcard/selvaro/tracks/current.svt") track lines"
 say q
