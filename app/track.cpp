@@ -225,11 +225,37 @@ struct Loader {
       return;
     }
     append_point(list, lon, lat, altitude);
-    if (list->trip != nullptr) {
-      // The statistics want the time, date and speed too: the whole record.
-      split_fix_text(text, fix);
-      trip_stats_add_fix_signs(*list->trip, fix, lat_sign < 0, lon_sign < 0);
+    if (list->trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0);
+  }
+
+  // The statistics also want the time, date and speed: only the fields they
+  // read are copied, as the general reader would cut them.
+  void add_trip(const PointTexts& t, bool south, bool west) {
+    const char* start[17];
+    const char* end[17];
+    int fields = 10;
+    for (int i = 0; i < 10; ++i) {
+      start[i] = t.start[i];
+      end[i] = t.end[i];
     }
+    for (const char* p = t.end[9]; fields < 17 && *p == ',';) {
+      start[fields] = ++p;
+      while (!kFieldEnds.at[static_cast<unsigned char>(*p)]) ++p;
+      end[fields++] = p;
+    }
+    auto take = [&](int field, char (&slot)[kFieldSize]) {
+      long n = field < fields ? end[field] - start[field] : 0;
+      if (n > kFieldSize - 1) n = kFieldSize - 1;
+      std::memcpy(slot, start[field], static_cast<size_t>(n));
+      slot[n] = '\0';
+    };
+    take(0, fix.utc_time);
+    take(1, fix.latitude);
+    take(3, fix.longitude);
+    take(8, fix.altitude);
+    take(13, fix.speed_knots);
+    take(15, fix.date);
+    trip_stats_add_fix_signs(*list->trip, fix, south, west);
   }
 
   // A line longer than the readers' buffer: its first kLineTextMax bytes.

@@ -253,22 +253,14 @@ if [ -x "$bin/askbox" ]; then
 fi
 # The trip statistics beside the same work without them: they must not make
 # a pass grow with the track, and loading takes them in once per point.
-if [ -x "$bench/trip_bench" ]; then
-  for mode in main main-trip; do
-    label="main screen pass, 30,000 + 100,000 points, $([ $mode = main ] && echo "no trip stats" || echo "trip stats")"
-    printf '%-58s %10d insns  %6d ms\n' "$label" \
-      "$(per_repetition 10 "$bench/trip_bench" $mode 30000)" \
-      "$(wall_ms 10 "$bench/trip_bench" $mode 30000)"
-  done
+if [ -x "$build/device-bench/trip_bench" ]; then
+  echo "== The trip statistics (this build)"
+  row "main screen pass, 30,000 points, no statistics" "$(bench_reps "$build" 10 trip_bench main 30000)"
+  row "  the same with the statistics" "$(bench_reps "$build" 10 trip_bench main-trip 30000)"
   for points in 1000 30000; do
-    printf '%-58s %10d insns  %6d ms\n' "trip screen pass, $points-point current track" \
-      "$(per_repetition 10 "$bench/trip_bench" screen $points)" \
-      "$(wall_ms 10 "$bench/trip_bench" screen $points)"
+    row "trip screen pass, $points-point current track" \
+      "$(bench_reps "$build" 10 trip_bench screen $points)"
   done
-  for mode in load load-trip; do
-    label="load a 30000-point track, $([ $mode = load ] && echo "no trip stats" || echo "trip stats")"
-    printf '%-58s %10d insns  %6d ms\n' "$label" \
-      "$(per_repetition 1 "$bench/trip_bench" $mode 30000)" \
-      "$(wall_ms 1 "$bench/trip_bench" $mode 30000)"
-  done
+  row "load a 30000-point track, no statistics" "$(bench_reps "$build" 1 trip_bench load 30000)"
+  row "  the same with the statistics" "$(bench_reps "$build" 1 trip_bench load-trip 30000)"
 fi

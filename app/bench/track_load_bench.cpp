@@ -1,6 +1,6 @@
 // Loading a long track at start-up, as track_list_load does: time and heap
 // per point, beside gpsbabel reading the same positions as NMEA ($GPGGA)
-// and writing GPX to /dev/null; and a track of two months (2,000,000
+// (only reading, and reading and writing GPX to /dev/null); and a track of two months (2,000,000
 // lines) loaded with and without the memory budget.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "track.h"
 #include "track_budget.h"
@@ -129,16 +131,19 @@ void BM_LongTrackLoad(benchmark::State& state) {
 BENCHMARK(BM_LongTrackLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->UseRealTime();
 
-void BM_GpsbabelNmeaToGpx(benchmark::State& state) {
-  const Files& f = files();
-  std::string in = f.nmea;
-  // GGA carries no date; gpsbabel drops dateless points unless given one.
-  const char* argv[] = {"gpsbabel", "-i", "nmea,date=20070615", "-f", in.c_str(), "-o", "gpx",
-                        "-F", "/dev/null", nullptr};
+// One gpsbabel run per iteration; its CPU time (user + system) as counter.
+void run_gpsbabel(benchmark::State& state, const char* const* argv, bool utc) {
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TZ=", 3) != 0) env.push_back(*e);
+  }
+  static char tz_utc[] = "TZ=UTC";
+  if (utc) env.push_back(tz_utc);
+  env.push_back(nullptr);
   double child_cpu_s = 0;
   for (auto _ : state) {
     pid_t pid;
-    if (posix_spawnp(&pid, "gpsbabel", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+    if (posix_spawnp(&pid, "gpsbabel", nullptr, nullptr, const_cast<char**>(argv), env.data()) !=
         0) {
       state.SkipWithError("gpsbabel is not installed");
       return;
@@ -153,7 +158,26 @@ void BM_GpsbabelNmeaToGpx(benchmark::State& state) {
       return;
     }
   }
-  state.counters["cpu_s"] = child_cpu_s;  // the child's user + system time
+  state.counters["cpu_s"] = child_cpu_s;
+}
+
+// The like-for-like case: gpsbabel only reading the positions (it decodes
+// every sentence), with TZ=UTC so that no time zone is looked up.
+void BM_GpsbabelNmeaReadOnly(benchmark::State& state) {
+  const std::string in = files().nmea;
+  // GGA carries no date; gpsbabel drops dateless points unless given one.
+  const char* argv[] = {"gpsbabel", "-i", "nmea,date=20070615", "-f", in.c_str(), nullptr};
+  run_gpsbabel(state, argv, true);
+}
+BENCHMARK(BM_GpsbabelNmeaReadOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Reading and writing GPX to /dev/null, in the caller's time zone: more
+// than our loader does, so not a ratio to quote against it.
+void BM_GpsbabelNmeaToGpx(benchmark::State& state) {
+  const std::string in = files().nmea;
+  const char* argv[] = {"gpsbabel", "-i", "nmea,date=20070615", "-f", in.c_str(), "-o", "gpx",
+                        "-F", "/dev/null", nullptr};
+  run_gpsbabel(state, argv, false);
 }
 BENCHMARK(BM_GpsbabelNmeaToGpx)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -322,12 +322,32 @@ TEST(TripStats, RealCaptures) {
     std::FILE* f = std::fopen(shared_data(std::string("nmea/") + c.capture).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     TripStats s;
+    std::string svt;
     while (!std::feof(f)) {
       FixRecord r;
       parse_nmea_stream(f, r);
       trip_stats_add_fix(s, r);
+      char line[kFixLineMax + 2];
+      fix_line_text(r, line, sizeof line);
+      svt += std::string(line) + "\n";
     }
     std::fclose(f);
+    // The loader's own reading of the records feeds the same figures.
+    TempRoot root;
+    root.write_file("/current.svt", svt);
+    TripStats loaded;
+    TrackList* list = track_list_create();
+    list->trip = &loaded;
+    track_list_load(list, root.path("/current.svt").c_str(), TrackLines::kWholeOnly);
+    track_list_destroy(list);
+    EXPECT_EQ(loaded.points, s.points);
+    EXPECT_EQ(loaded.distance_m, s.distance_m);
+    EXPECT_EQ(loaded.ascent_m, s.ascent_m);
+    EXPECT_EQ(loaded.descent_m, s.descent_m);
+    EXPECT_EQ(loaded.first_time, s.first_time);
+    EXPECT_EQ(loaded.last_time, s.last_time);
+    EXPECT_EQ(loaded.moving_s, s.moving_s);
+    EXPECT_EQ(loaded.moving_distance_m, s.moving_distance_m);
     EXPECT_EQ(s.points, c.points);
     EXPECT_NEAR(s.distance_m, c.distance_m, 0.05);
     EXPECT_NEAR(s.ascent_m, c.ascent_m, 0.01);

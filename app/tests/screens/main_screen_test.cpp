@@ -562,8 +562,10 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("long track, rows on their borders");
   add_current(45.51, 7.52, 550.5);
   compare("long track, new lowest");
-  track_list_destroy(state.current_track);
+  track_list_destroy(state.current_track);  // replaced as "Reset" does
   state.current_track = track_list_create();
+  main_screen_forget_tracks();
+  compare("another new empty list");
   walk(0, 3, 0.001);
   compare("another new list, three points");
   // A list that outgrows its budget is thinned in place under the kept
