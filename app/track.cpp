@@ -229,8 +229,9 @@ struct Loader {
   }
 
   // The statistics also want the time, date and speed: only the fields they
-  // read are copied, as the general reader would cut them.
-  void add_trip(const PointTexts& t, bool south, bool west) {
+  // read are copied, as the general reader would cut them. Kept out of line,
+  // so that loading without statistics keeps its registers.
+  __attribute__((noinline)) void add_trip(const PointTexts& t, bool south, bool west) {
     const char* start[17];
     const char* end[17];
     int fields = 10;
