@@ -153,7 +153,7 @@ while :; do
   case $COORDSYS in UTM) position="UTM" ;; *) position="DMS" ;; esac
   case $CORRECTIONABS in -* | 0) altitude="$CORRECTIONABS m" ;; *) altitude="+$CORRECTIONABS m" ;; esac
   clock="UTC${UTCOFFSET}"
-  choose "Settings" "Start the altimeter" "Units: $units" "Position: $position" \
+  choose "Settings" "Start altimeter" "Units: $units" "Position: $position" \
     "Altitude: $altitude" "Time: $clock" || exit 0
   case $choice in
     1) exec "$dir/selvaro.sh" ;;

@@ -150,7 +150,7 @@ std::vector<std::string> main_menu(const char* units, const char* position, cons
                                    const char* time) {
   return {"--menubox",
           "Settings",
-          "Start the altimeter",
+          "Start altimeter",
           std::string("Units: ") + units,
           std::string("Position: ") + position,
           std::string("Altitude: ") + altitude,
@@ -160,7 +160,7 @@ std::vector<std::string> main_menu(const char* units, const char* position, cons
 }  // namespace
 
 // A whole session: the file's valid lines are shown, its bad ones neither
-// run nor count, each choice is saved, and "Start the altimeter" brings up
+// run nor count, each choice is saved, and "Start altimeter" brings up
 // selvaro with them.
 TEST_F(SettingsScript, ChoicesAreSavedAndTheAltimeterStartsWithThem) {
   for (const auto& shell : shells()) {
