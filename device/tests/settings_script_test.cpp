@@ -157,6 +157,17 @@ std::vector<std::string> main_menu(const char* units, const char* position, cons
           std::string("Time: ") + time};
 }
 
+// The trend mark is the last thing a main-screen pass draws: with it on the
+// screen, the pass is whole.
+bool pass_drawn(const ScreenCapture& shot) {
+  for (const char* mark : {"~", "=", "\x18", "\x19"}) {
+    for (int colour : {0xffff, 0x07e0, 0xf800}) {
+      if (shows_text(shot, font8x16, mark, 168, 240 - 48, colour)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // A whole session: the file's valid lines are shown, its bad ones neither
@@ -225,7 +236,14 @@ TEST_F(SettingsScript, ChoicesAreSavedAndTheAltimeterStartsWithThem) {
     ASSERT_TRUE(wait_until(
         [&] { return script->out().find("done flushing queue") != std::string::npos; }, kWaitMs))
         << script->out();
-    const ScreenCapture shot = read_screen(root);
+    // A pass clears the screen before it draws: take a whole one.
+    ScreenCapture shot;
+    wait_until(
+        [&] {
+          shot = read_screen(root);
+          return pass_drawn(shot);
+        },
+        kWaitMs);
     save_shot(shot, "settings_started_" + shell.back());
     script->kill(SIGKILL);
     script->wait(kWaitMs);
@@ -312,7 +330,13 @@ TEST_F(SettingsScript, CancelLeavesAndTheLauncherReadsTheFile) {
     ASSERT_TRUE(wait_until(
         [&] { return launcher->out().find("done flushing queue") != std::string::npos; },
         kWaitMs));
-    const ScreenCapture shot = read_screen(root);
+    ScreenCapture shot;
+    wait_until(
+        [&] {
+          shot = read_screen(root);
+          return pass_drawn(shot);
+        },
+        kWaitMs);
     launcher->kill(SIGKILL);
     launcher->wait(kWaitMs);
     EXPECT_TRUE(shows_text(shot, font32x32, "  512", 0, 240 - 48, kWhite));

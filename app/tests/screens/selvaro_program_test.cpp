@@ -306,9 +306,10 @@ TEST(SelvaroProgram, TrendFollowsNewFixesOnly) {
   ASSERT_TRUE(run.wait_passes(3));
   root.write_file("/var/run/selvarod.actual", fix_line("134512.000", "106.0"));
   ASSERT_TRUE(run.wait_passes(3));
-  const ScreenCapture shot = run.screen();
-  save_shot(shot, "trend_rising");
-  EXPECT_TRUE(shows_text(shot, font8x16, "\x18", 168, 192, 0x07e0));
+  // A pass clears the screen before it draws: look until the arrow shows.
+  EXPECT_TRUE(wait_until(
+      [&] { return shows_text(run.screen(), font8x16, "\x18", 168, 192, 0x07e0); }, 8000));
+  save_shot(run.screen(), "trend_rising");
   run.process().kill(SIGTERM);
 }
 
