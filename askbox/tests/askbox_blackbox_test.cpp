@@ -130,9 +130,11 @@ class Dialog {
     ASSERT_TRUE(taken) << "tap at " << x << "," << y << " not taken";
   }
 
-  // A tap that hits no button: the dialog drops it after a second of quiet.
+  // A tap that hits no button: the dialog drops it after a second of quiet,
+  // counted from when it read the tap (late on a loaded machine).
   void miss(int x, int y) {
     screen_tap(root_, x, y);
+    wait_read();
     sleep_ms(1500);
   }
 
