@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fix_time.h"
 #include "position.h"
 #include "track.h"
+#include "track_numbers.h"
 
 namespace {
 
@@ -21,38 +23,16 @@ constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 constexpr double kFlatLimitDeg = 0.5;
 constexpr double kCosineStepDeg = 0.05;
 
-// A number field as the track reads it (strtof's rule). The common plain
-// decimal ("1234.5", "-6.0", "2.5") is read without the C library's float
-// parsing, which costs thousands of instructions on a CPU without an FPU:
-// its digits as one integer below 2^24 divided by a power of ten, both
-// exact in a float, give the correctly rounded value, as strtof does.
+// A number field as the track reads it (strtof's rule). The plain decimals
+// receivers write go through the loader's exact integer reader, which gives
+// strtof's bits without the C library's float parsing (thousands of
+// instructions on a CPU without an FPU); an empty field is no number.
 bool number_field(const char* text, float* value) {
-  static const float kPowers[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-  const char* p = text;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  long digits = 0;
-  int count = 0;
-  int decimals = -1;
-  for (;; ++p) {
-    if (*p >= '0' && *p <= '9') {
-      digits = digits * 10 + (*p - '0');
-      if (++count > 7) break;
-      if (decimals >= 0) ++decimals;
-    } else if (*p == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      break;
-    }
-  }
-  if (*p == '\0' && count > 0) {
-    const float v = static_cast<float>(digits) / kPowers[decimals > 0 ? decimals : 0];
-    *value = negative ? -v : v;
-    return true;
-  }
-  char* end = nullptr;
-  *value = std::strtof(text, &end);
-  return end != text && std::isfinite(*value);
+  const char* end = text + std::strlen(text);
+  if (end != text && decimal_text_float(text, end, value)) return true;
+  char* stop = nullptr;
+  *value = std::strtof(text, &stop);
+  return stop != text && std::isfinite(*value);
 }
 
 // Decimal degrees of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) in double
