@@ -99,55 +99,6 @@ int read_line_fields(std::FILE* stream, FixRecord& record, bool* recorded = null
   return split_fix_text(line, record);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// n digits, then optionally a point and at least one more digit; returns
-// what follows, or null when the text does not start so.
-const char* digits_and_fraction(const char* p, int n) {
-  for (int i = 0; i < n; ++i, ++p) {
-    if (!is_digit(*p)) return nullptr;
-  }
-  if (*p != '.') return p;
-  ++p;
-  if (!is_digit(*p)) return nullptr;
-  while (is_digit(*p)) ++p;
-  return p;
-}
-
-// One field's text from field to end: its shape, by the field's number.
-bool field_has_recorded_shape(int index, const char* field, const char* end) {
-  const char* p = field;
-  switch (index) {
-    case 0:  // utc_time
-      p = digits_and_fraction(p, 6);
-      break;
-    case 1:  // latitude
-      p = digits_and_fraction(p, 4);
-      break;
-    case 3:  // longitude
-      p = digits_and_fraction(p, 5);
-      break;
-    case 2:  // hemispheres, one letter
-      return end - p == 1 && (*p == 'N' || *p == 'S');
-    case 4:
-      return end - p == 1 && (*p == 'E' || *p == 'W');
-    case 8:  // altitude: receivers write "-29.8" below sea level
-      if (*p == '-' || *p == '+') ++p;
-      if (!is_digit(*p)) return false;
-      while (is_digit(*p)) ++p;
-      if (*p == '.') {
-        ++p;
-        while (is_digit(*p)) ++p;
-      }
-      break;
-    case 9:  // altitude_unit
-      return end - p == 1 && *p == 'M';
-    default:
-      return true;
-  }
-  return p == end;
-}
-
 }  // namespace
 
 int split_fix_text(const char* text, FixRecord& record) {
@@ -159,17 +110,80 @@ int split_fix_text(const char* text, FixRecord& record) {
   return commas;
 }
 
-bool fix_text_is_recorded(const char* text) {
-  const char* field = text;
-  for (int index = 0; index < kFixFieldCount; ++index) {
-    const char* end = field;
-    while (*end != ',' && !ends_text(*end)) ++end;
-    if (end - field > kFieldSize - 1 || !field_has_recorded_shape(index, field, end)) return false;
-    // Sixteen separators, and the text ends after the seventeenth field.
-    if ((*end == ',') != (index + 1 < kFixFieldCount)) return false;
-    field = end + 1;
+namespace {
+
+// The bytes that end a field: a comma and those that end the text.
+struct FieldStops {
+  bool at[256] = {};
+  constexpr FieldStops() {
+    at[static_cast<unsigned char>(',')] = at[0] = at[static_cast<unsigned char>('\r')] =
+        at[static_cast<unsigned char>('\n')] = at[static_cast<unsigned char>('*')] = true;
   }
-  return true;
+};
+constexpr FieldStops kFieldStops;
+
+inline bool digit_at(const char* p) { return static_cast<unsigned>(*p - '0') <= 9; }
+
+}  // namespace
+
+bool fix_text_is_recorded(const char* text) {
+  // One pass over the text: loaded tracks run every line of current.svt
+  // through it.
+  enum Kind : unsigned char { kAny, kTime, kLatitude, kLongitude, kNorthSouth, kEastWest,
+                              kAltitude, kMetres };
+  static const Kind kKinds[kFixFieldCount] = {kTime, kLatitude, kNorthSouth, kLongitude, kEastWest,
+                                              kAny,  kAny,      kAny,        kAltitude,  kMetres,
+                                              kAny,  kAny,      kAny,        kAny,       kAny,
+                                              kAny,  kAny};
+  const char* p = text;
+  for (int index = 0;; ++index) {
+    const char* field = p;
+    int digits = 0;  // ahead of an optional fraction
+    switch (kKinds[index]) {
+      case kAny:
+        while (!kFieldStops.at[static_cast<unsigned char>(*p)]) ++p;
+        break;
+      case kTime: digits = 6; break;
+      case kLatitude: digits = 4; break;
+      case kLongitude: digits = 5; break;
+      case kNorthSouth:
+        if (*p != 'N' && *p != 'S') return false;
+        ++p;
+        break;
+      case kEastWest:
+        if (*p != 'E' && *p != 'W') return false;
+        ++p;
+        break;
+      case kAltitude:  // receivers write "-29.8" below sea level
+        if (*p == '-' || *p == '+') ++p;
+        if (!digit_at(p)) return false;
+        while (digit_at(p)) ++p;
+        if (*p == '.') {
+          ++p;
+          while (digit_at(p)) ++p;
+        }
+        break;
+      case kMetres:
+        if (*p != 'M') return false;
+        ++p;
+        break;
+    }
+    if (digits > 0) {
+      // n digits, then optionally a point and at least one more digit.
+      for (; digits > 0; --digits, ++p) {
+        if (!digit_at(p)) return false;
+      }
+      if (*p == '.') {
+        if (!digit_at(++p)) return false;
+        while (digit_at(p)) ++p;
+      }
+    }
+    if (p - field > kFieldSize - 1) return false;
+    // Sixteen separators, and the text ends after the seventeenth field.
+    if (index + 1 == kFixFieldCount) return *p != ',' && kFieldStops.at[static_cast<unsigned char>(*p)];
+    if (*p != ',') return false;
+    ++p;
+  }
 }
 
 int read_fix_line(std::FILE* stream, FixRecord& record) {

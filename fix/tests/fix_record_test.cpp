@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,88 @@ TEST(FixLine, RecordedLinesHaveTheDaemonsRecordShape) {
     EXPECT_EQ(read_recorded_line(f, r), -1);
     std::fclose(f);
   }
+}
+
+namespace {
+
+// The record shape field by field, the plain way: the reference for the
+// single-pass check.
+bool shaped_field(int index, const char* p, const char* end) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto digits_fraction = [&](int n) -> const char* {
+    for (int i = 0; i < n; ++i, ++p) {
+      if (!digit(*p)) return nullptr;
+    }
+    if (*p != '.') return p;
+    if (!digit(*++p)) return nullptr;
+    while (digit(*p)) ++p;
+    return p;
+  };
+  switch (index) {
+    case 0: return digits_fraction(6) == end;
+    case 1: return digits_fraction(4) == end;
+    case 3: return digits_fraction(5) == end;
+    case 2: return end - p == 1 && (*p == 'N' || *p == 'S');
+    case 4: return end - p == 1 && (*p == 'E' || *p == 'W');
+    case 9: return end - p == 1 && *p == 'M';
+    case 8:
+      if (*p == '-' || *p == '+') ++p;
+      if (!digit(*p)) return false;
+      while (digit(*p)) ++p;
+      if (*p == '.') {
+        for (++p; digit(*p);) ++p;
+      }
+      return p == end;
+    default: return true;
+  }
+}
+
+bool recorded_reference(const char* text) {
+  const char* field = text;
+  for (int index = 0; index < kFixFieldCount; ++index) {
+    const char* end = field;
+    while (std::strchr(",\r\n*", *end) == nullptr) ++end;  // also stops at the NUL
+    if (end - field > kFieldSize - 1 || !shaped_field(index, field, end)) return false;
+    if ((*end == ',') != (index + 1 < kFixFieldCount)) return false;
+    field = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Records with bytes changed, cut or doubled at random, as torn writes and
+// stale card contents leave them: the check says what the reference says.
+TEST(FixLine, RecordShapeAgreesWithTheFieldByFieldReading) {
+  const std::string lines[] = {
+      "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5",
+      "000001,0000.0001,S,17959.99,W,,,,-29.8,M,,,,,,,",
+      "235959.99,8960.000000,N,00000.0,E,2,12,0.6,+00460.0,M,-33.1,M,D,0.0,359.9,311299,"};
+  const char kBytes[] = "0123456789,.-+NSEWM*\r\n a";
+  unsigned seed = 1;
+  auto next = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  int recorded = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = lines[i % 3];
+    for (unsigned k = next(3); k > 0; --k) {
+      const size_t at = next(static_cast<unsigned>(text.size() + 1));
+      switch (next(4)) {
+        case 0:
+          if (at < text.size()) text[at] = kBytes[next(sizeof kBytes - 1)];
+          break;
+        case 1: text.insert(at, 1, kBytes[next(sizeof kBytes - 1)]); break;
+        case 2: text.insert(at, 8 + next(8), '7'); break;  // a field too long, or nearly
+        default: text.erase(at, 1); break;
+      }
+    }
+    const bool want = recorded_reference(text.c_str());
+    ASSERT_EQ(fix_text_is_recorded(text.c_str()), want) << text;
+    recorded += want;
+  }
+  EXPECT_GT(recorded, 10000);  // both answers are well represented
 }
 
 TEST(FixLine, ZeroBytesInALineDoNotSwallowTheNext) {
