@@ -4,9 +4,14 @@
 
 namespace {
 
+// The second byte is read only after a digit: a text read in place may
+// end at the first.
 bool two_digits(const char* p, int* value) {
-  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
-  *value = (p[0] - '0') * 10 + (p[1] - '0');
+  const unsigned tens = static_cast<unsigned>(p[0] - '0');
+  if (tens > 9) return false;
+  const unsigned ones = static_cast<unsigned>(p[1] - '0');
+  if (ones > 9) return false;
+  *value = static_cast<int>(tens * 10 + ones);
   return true;
 }
 
@@ -40,21 +45,65 @@ void civil_from_days(long days, long* year, int* month, int* day) {
 
 }  // namespace
 
-bool fix_time_seconds(const char* date, const char* utc_time, long long* seconds) {
-  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-  if (!two_digits(date, &day) || !two_digits(date + 2, &month) || !two_digits(date + 4, &year) ||
-      !two_digits(utc_time, &hour) || !two_digits(utc_time + 2, &minute) ||
-      !two_digits(utc_time + 4, &second)) {
-    return false;
+namespace {
+
+// The three two-digit numbers of a ddmmyy date as ddmmyy; -1 when it is no
+// such text.
+long date_key(const char* date) {
+  int day = 0, month = 0, year = 0;
+  if (!two_digits(date, &day) || !two_digits(date + 2, &month) || !two_digits(date + 4, &year)) {
+    return -1;
   }
+  return day * 10000L + month * 100L + year;
+}
+
+// Seconds from 2000-01-01 to the start of the day of a date key (20yy);
+// false for an impossible date (31 April, 29 February of a common year).
+bool date_start(long key, long long* seconds) {
   static const int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  year += 2000;
+  const int day = static_cast<int>(key / 10000);
+  const int month = static_cast<int>(key / 100 % 100);
+  const int year = static_cast<int>(key % 100) + 2000;
   if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
-      (month == 2 && day == 29 && !is_leap(year)) || hour > 23 || minute > 59 || second > 60) {
+      (month == 2 && day == 29 && !is_leap(year))) {
     return false;
   }
-  *seconds = (days_from_civil(year, month, day) - kDaysTo2000) * kSecondsPerDay + hour * 3600 + minute * 60 +
-             second;
+  *seconds = (days_from_civil(year, month, day) - kDaysTo2000) * kSecondsPerDay;
+  return true;
+}
+
+// Seconds into the day of an hhmmss[.s] time; a leap second (60) passes.
+bool time_of_day(const char* utc_time, int* seconds) {
+  int hour = 0, minute = 0, second = 0;
+  if (!two_digits(utc_time, &hour) || !two_digits(utc_time + 2, &minute) ||
+      !two_digits(utc_time + 4, &second) || hour > 23 || minute > 59 || second > 60) {
+    return false;
+  }
+  *seconds = hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+}  // namespace
+
+bool fix_time_seconds(const char* date, const char* utc_time, long long* seconds) {
+  long long day = 0;
+  int in_day = 0;
+  const long key = date_key(date);
+  if (key < 0 || !time_of_day(utc_time, &in_day) || !date_start(key, &day)) return false;
+  *seconds = day + in_day;
+  return true;
+}
+
+bool FixClock::seconds(const char* date, const char* utc_time, long long* seconds) {
+  const long key = date_key(date);
+  int in_day = 0;
+  if (key < 0 || !time_of_day(utc_time, &in_day)) return false;
+  if (key != key_) {
+    key_ = key;
+    valid_ = date_start(key, &day_);
+  }
+  if (!valid_) return false;
+  *seconds = day_ + in_day;
   return true;
 }
 

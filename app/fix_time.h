@@ -10,6 +10,19 @@
 // passes.
 bool fix_time_seconds(const char* date, const char* utc_time, long long* seconds);
 
+// The same for a reader going through a track, where the date changes
+// once a day: the date's own work is kept from the last call. The texts
+// may go on after the digits (a field read in place).
+class FixClock {
+ public:
+  bool seconds(const char* date, const char* utc_time, long long* seconds);
+
+ private:
+  long key_ = -1;        // ddmmyy of the date below
+  bool valid_ = false;
+  long long day_ = 0;    // seconds from 2000-01-01 to its start
+};
+
 // "yyyy.mm.dd hh:mm:ss" of seconds since 2000-01-01 (earlier instants too);
 // size of at least 20 bytes.
 void format_date_time(long long seconds, char* buf, int size);

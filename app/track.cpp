@@ -11,6 +11,7 @@
 #include <functional>
 #include <new>
 
+#include "fix_time.h"
 #include "position.h"
 #include "track_budget.h"
 #include "track_numbers.h"
@@ -197,6 +198,7 @@ struct Loader {
   AngleReader lat_reader;
   AngleReader lon_reader;
   FixRecord fix;
+  FixClock clock;
 
   // The general reader for a line the fast one does not take.
   void add_general(const char* text) {
@@ -225,38 +227,31 @@ struct Loader {
       return;
     }
     append_point(list, lon, lat, altitude);
-    if (list->trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0);
+    if (list->trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
   }
 
-  // The statistics also want the time, date and speed: only the fields they
-  // read are copied, as the general reader would cut them. Kept out of line,
-  // so that loading without statistics keeps its registers.
-  __attribute__((noinline)) void add_trip(const PointTexts& t, bool south, bool west) {
-    const char* start[17];
-    const char* end[17];
+  // The statistics also want the time, date and speed, read in place as
+  // the general reader would read the fields it cuts. Kept out of line, so
+  // that loading without statistics keeps its registers.
+  __attribute__((noinline)) void add_trip(const PointTexts& t, bool south, bool west,
+                                          float altitude) {
+    // Fields 10 to 15: the speed is field 13, the date field 15.
+    const char* start[16];
+    const char* end[16];
     int fields = 10;
-    for (int i = 0; i < 10; ++i) {
-      start[i] = t.start[i];
-      end[i] = t.end[i];
-    }
-    for (const char* p = t.end[9]; fields < 17 && *p == ',';) {
+    for (const char* p = t.end[9]; fields < 16 && *p == ',';) {
       start[fields] = ++p;
       while (!kFieldEnds.at[static_cast<unsigned char>(*p)]) ++p;
       end[fields++] = p;
     }
-    auto take = [&](int field, char (&slot)[kFieldSize]) {
-      long n = field < fields ? end[field] - start[field] : 0;
-      if (n > kFieldSize - 1) n = kFieldSize - 1;
-      std::memcpy(slot, start[field], static_cast<size_t>(n));
-      slot[n] = '\0';
-    };
-    take(0, fix.utc_time);
-    take(1, fix.latitude);
-    take(3, fix.longitude);
-    take(8, fix.altitude);
-    take(13, fix.speed_knots);
-    take(15, fix.date);
-    trip_stats_add_fix_signs(*list->trip, fix, south, west);
+    const int64_t lat = lat_reader.nano_minutes(t.start[1], t.end[1]);
+    const int64_t lon = lon_reader.nano_minutes(t.start[3], t.end[3]);
+    TripSample sample{south ? -lat : lat, west ? -lon : lon, 0, altitude, t.start[8] != t.end[8],
+                      false, false, false};
+    if (!sample.has_altitude) sample.altitude = 0.0f;
+    if (fields > 15) sample.has_time = clock.seconds(start[15], t.start[0], &sample.time);
+    if (fields > 13) trip_speed_text(start[13], end[13], &sample);
+    trip_stats_add(*list->trip, sample);
   }
 
   // A line longer than the readers' buffer: its first kLineTextMax bytes.
@@ -309,7 +304,7 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
     close(fd);
     return;
   }
-  Loader loader{list, lines, {}, {}, {}};
+  Loader loader{list, lines, {}, {}, {}, {}};
   size_t have = 0;
   size_t pos = 0;
   bool end_of_file = false;

@@ -175,10 +175,24 @@ bool AngleReader::degrees(const char* text, const char* end, bool negative, doub
     whole_of_ = static_cast<int32_t>(v);
     whole_ = static_cast<double>(static_cast<int32_t>(v / 100)) +
              static_cast<double>(static_cast<int32_t>(v % 100)) / 60.0;
+    whole_nano_minutes_ = int64_t{v / 100} * 60000000000LL + int64_t{v % 100} * 1000000000LL;
   }
   const double degrees = whole_ + seconds;
   *out = negative ? -degrees : degrees;
   return true;
+}
+
+int64_t AngleReader::nano_minutes(const char* text, const char* end) const {
+  static const uint32_t kScale[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
+                                      10000u,      1000u,      100u,      10u,       1u};
+  const char* p = text;
+  while (p < end && *p != '.') ++p;
+  uint32_t fraction = 0;
+  int d = 0;
+  if (p < end) {
+    for (++p; p < end; ++p, ++d) fraction = fraction * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  return whole_nano_minutes_ + static_cast<int64_t>(uint64_t{fraction} * kScale[d]);
 }
 
 bool decimal_text_float(const char* text, const char* end, float* out) {

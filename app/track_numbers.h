@@ -19,10 +19,14 @@ class AngleReader {
  public:
   // text up to end; negative for S and W.
   bool degrees(const char* text, const char* end, bool negative, double* out);
+  // Unsigned nano-minutes of arc of the text the last call of degrees()
+  // took (returned true for): exact, for the trip statistics.
+  int64_t nano_minutes(const char* text, const char* end) const;
 
  private:
   int32_t whole_of_ = -1;  // the ddmm whose sum is kept
   double whole_ = 0;       // deg + min / 60.0
+  int64_t whole_nano_minutes_ = 0;
 };
 
 // strtof of a text "[+-]digits[.digits]" (at most nine digits, four

@@ -1,5 +1,6 @@
 #include "trip_stats.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,96 +16,167 @@ namespace {
 constexpr double kEarthRadiusM = 6371008.8;  // mean radius
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 constexpr double kMetresPerDeg = kRadPerDeg * kEarthRadiusM;
-constexpr float kKmhPerKnot = 1.852f;
 constexpr double kFeetPerMetre = 3.2808;  // as the altitude readout
 constexpr double kMilesPerKm = 0.62137;   // as the distance readout
-// Flat-earth steps stay within a millimetre per kilometre below this; the
-// cosine is taken again once the latitude has moved this far.
+constexpr float kKmhPerKnot = 1.852f;
+// The float rule knots * 1.852f < 1 holds exactly for the decimals below
+// 0.5400 knots: the float boundary lies between 0.5399 and 0.5400, and no
+// text of four decimals or fewer rounds onto it (tested).
+constexpr uint32_t kSlowBelowTenThousandthKnots = 5400;
+constexpr long long kNanoMinutes180 = 180 * kNanoMinutesPerDegree;
+
+// Steps shorter than 2^30 nano-minutes (about 2 km) in both directions are
+// measured on a flat earth in integers: legs in micrometres from a factor
+// per nano-minute (2^-30 fixed point), then the hypotenuse. Within a few
+// kilometres the flat earth is within a millimetre a kilometre.
+constexpr int kFlatBits = 30;
+constexpr double kMicrometresPerNanoMinute = kMetresPerDeg * 1e6 / kNanoMinutesPerDegree;
+constexpr uint32_t kLatFactor =
+    static_cast<uint32_t>(kMicrometresPerNanoMinute * (1 << kFlatBits) + 0.5);
+// The longitude factor is taken again once the latitude has moved this far.
+constexpr long long kCosineStep = kNanoMinutesPerDegree / 100;
+// Longer steps (a gap in the fixes): flat earth in double up to half a
+// degree, the great circle beyond.
 constexpr double kFlatLimitDeg = 0.5;
-constexpr double kCosineStepDeg = 0.05;
+
+// Altitudes held within +-2^19 m: their differences fit 32-bit units.
+constexpr int kAltitudeLimitUnits = (1 << 19) * kTripAltitudeFraction;
+constexpr int kClimbThresholdUnits =
+    static_cast<int>(kTripClimbThreshold * kTripAltitudeFraction);
+
+// Its own speed reaches kTripMovingKmh: metres * 3.6 >= km/h * seconds,
+// i.e. micrometres * 9 >= seconds * 2,500,000 at 1 km/h.
+static_assert(kTripMovingKmh == 1.0, "the integer moving rule below is for 1 km/h");
+constexpr long long kMovingUmTimes9PerSecond = 2500000;
+
+long long add_saturated(long long a, long long b) {
+  return a > LLONG_MAX - b ? LLONG_MAX : a + b;
+}
+
+// Floats in the order the float comparison gives them (both zeros alike;
+// the fields never hold NaN), without a software comparison.
+int32_t order_key(float f) {
+  int32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b < 0 ? -(b & INT32_MAX) : b;
+}
+
+// 1/sqrt(a) in 2^-30 fixed point at the middle of each of the 192 slices of
+// a = m / 2^32 in [1/4, 1) that m's top eight bits select.
+struct RsqrtTable {
+  uint32_t at[192] = {};
+  constexpr RsqrtTable() {
+    for (int i = 0; i < 192; ++i) {
+      const double a = (64 + i + 0.5) / 256;
+      double y = 1;
+      for (int k = 0; k < 8; ++k) y = y * (3 - a * y * y) / 2;
+      at[i] = static_cast<uint32_t>(y * (1 << 30) + 0.5);
+    }
+  }
+};
+constexpr RsqrtTable kRsqrt;
 
 // A number field as the track reads it (strtof's rule). The plain decimals
 // receivers write go through the loader's exact integer reader, which gives
 // strtof's bits without the C library's float parsing (thousands of
 // instructions on a CPU without an FPU); an empty field is no number.
 bool number_field(const char* text, float* value) {
-  const char* end = text + std::strlen(text);
-  if (end != text && decimal_text_float(text, end, value)) return true;
-  char* stop = nullptr;
-  *value = std::strtof(text, &stop);
-  return stop != text && std::isfinite(*value);
+  return trip_number_text(text, text + std::strlen(text), value);
 }
 
-// Decimal degrees of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) in double
-// precision: a long trip sums thousands of steps of a few metres, and the
-// single-precision seconds of the map would add half a metre to each. Read
-// as the position reader does: blanks, then digits with one point (the
-// position reader has judged the text an angle already). The minutes are
-// counted in integer units of 1e-9 minute, so only one conversion and one
-// multiplication are done in floating point.
-double precise_degrees(const char* text) {
-  static const long kScale[10] = {1000000000L, 100000000L, 10000000L, 1000000L, 100000L,
-                                  10000L,      1000L,      100L,      10L,      1L};
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  long whole = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) whole = whole * 10 + (*p - '0');
-  long fraction = 0;
-  int decimals = 0;
-  if (*p == '.') {
-    for (++p; *p >= '0' && *p <= '9' && decimals < 9; ++p, ++decimals) {
-      fraction = fraction * 10 + (*p - '0');
-    }
+// Metres of a long step, in double.
+double long_step_m(long long lat1_nm, long long dlat_nm, long long dlon_nm) {
+  const double lat1 = static_cast<double>(lat1_nm) / kNanoMinutesPerDegree;
+  const double dlat = static_cast<double>(dlat_nm) / kNanoMinutesPerDegree;
+  const double dlon = static_cast<double>(dlon_nm) / kNanoMinutesPerDegree;
+  const double lat2 = lat1 + dlat;
+  if (std::fabs(dlat) < kFlatLimitDeg && std::fabs(dlon) < kFlatLimitDeg) {
+    const double y = dlat * kMetresPerDeg;
+    const double x = dlon * std::cos(lat2 * kRadPerDeg) * kMetresPerDeg;
+    return std::sqrt(x * x + y * y);
   }
-  const long long nano_minutes =
-      (whole % 100) * 1000000000LL + static_cast<long long>(fraction) * kScale[decimals];
-  return static_cast<double>(whole / 100) + static_cast<double>(nano_minutes) * (1 / 60e9);
+  const double sin_dlat = std::sin(dlat * kRadPerDeg / 2);
+  const double sin_dlon = std::sin(dlon * kRadPerDeg / 2);
+  double h = sin_dlat * sin_dlat +
+             std::cos(lat1 * kRadPerDeg) * std::cos(lat2 * kRadPerDeg) * sin_dlon * sin_dlon;
+  if (h > 1) h = 1;
+  return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
+}
+
+// Micrometres from the last point to (lat, lon), nano-minutes.
+long long step_um(TripStats& s, long long lat, long long lon) {
+  const long long dlat = lat - s.last_lat;
+  long long dlon = lon - s.last_lon;
+  if (dlon > kNanoMinutes180) dlon -= 2 * kNanoMinutes180;
+  if (dlon < -kNanoMinutes180) dlon += 2 * kNanoMinutes180;
+  const uint64_t alat = dlat < 0 ? 0 - static_cast<uint64_t>(dlat) : static_cast<uint64_t>(dlat);
+  const uint64_t alon = dlon < 0 ? 0 - static_cast<uint64_t>(dlon) : static_cast<uint64_t>(dlon);
+  if ((alat | alon) >> kFlatBits != 0) {
+    const double metres = long_step_m(s.last_lat, dlat, dlon);
+    return metres < 9e12 ? static_cast<long long>(metres * 1e6 + 0.5) : LLONG_MAX / 4;
+  }
+  // The cosine of the step's middle latitude, within kCosineStep.
+  const long long middle = s.last_lat + dlat / 2;
+  if (middle - s.cos_lat_at > kCosineStep || s.cos_lat_at - middle > kCosineStep) {
+    const double degrees = static_cast<double>(middle) / kNanoMinutesPerDegree;
+    s.lon_factor = static_cast<uint32_t>(std::fabs(std::cos(degrees * kRadPerDeg)) * kLatFactor + 0.5);
+    s.cos_lat_at = middle;
+  }
+  constexpr uint64_t kHalf = uint64_t{1} << (kFlatBits - 1);
+  const uint64_t y = (static_cast<uint32_t>(alat) * uint64_t{kLatFactor} + kHalf) >> kFlatBits;
+  const uint64_t x = (static_cast<uint32_t>(alon) * uint64_t{s.lon_factor} + kHalf) >> kFlatBits;
+  const uint64_t square = x * x + y * y;
+  const uint64_t r = trip_isqrt(square);
+  // To the nearest micrometre: past r + 1/2 when square > r^2 + r.
+  return static_cast<long long>(square - r * r > r ? r + 1 : r);
 }
 
 // Hysteresis on the altitude: between turning points only the part beyond
 // the last extreme counts, and a turn counts from the extreme it starts at.
-void add_altitude(TripStats& s, float a) {
+void add_altitude(TripStats& s, float metres) {
+  const int a = trip_altitude_units(metres);
   if (!s.has_altitude) {
     s.has_altitude = true;
-    s.highest_m = s.lowest_m = a;
-    s.low_m = s.high_m = a;
+    s.highest_m = s.lowest_m = metres;
+    s.low = s.high = a;
     return;
   }
-  if (a > s.highest_m) s.highest_m = a;
-  if (a < s.lowest_m) s.lowest_m = a;
+  const int32_t key = order_key(metres);
+  if (key > order_key(s.highest_m)) s.highest_m = metres;
+  if (key < order_key(s.lowest_m)) s.lowest_m = metres;
   switch (s.climb) {
     case 0:
-      if (a - s.low_m >= kTripClimbThreshold) {
-        s.ascent_m += a - s.low_m;
+      if (a - s.low >= kClimbThresholdUnits) {
+        s.ascent += a - s.low;
         s.climb = 1;
-        s.turn_m = a;
-      } else if (s.high_m - a >= kTripClimbThreshold) {
-        s.descent_m += s.high_m - a;
+        s.turn = a;
+      } else if (s.high - a >= kClimbThresholdUnits) {
+        s.descent += s.high - a;
         s.climb = -1;
-        s.turn_m = a;
+        s.turn = a;
       } else {
-        if (a < s.low_m) s.low_m = a;
-        if (a > s.high_m) s.high_m = a;
+        if (a < s.low) s.low = a;
+        if (a > s.high) s.high = a;
       }
       break;
     case 1:
-      if (a > s.turn_m) {
-        s.ascent_m += a - s.turn_m;
-        s.turn_m = a;
-      } else if (s.turn_m - a >= kTripClimbThreshold) {
-        s.descent_m += s.turn_m - a;
+      if (a > s.turn) {
+        s.ascent += a - s.turn;
+        s.turn = a;
+      } else if (s.turn - a >= kClimbThresholdUnits) {
+        s.descent += s.turn - a;
         s.climb = -1;
-        s.turn_m = a;
+        s.turn = a;
       }
       break;
     default:
-      if (a < s.turn_m) {
-        s.descent_m += s.turn_m - a;
-        s.turn_m = a;
-      } else if (a - s.turn_m >= kTripClimbThreshold) {
-        s.ascent_m += a - s.turn_m;
+      if (a < s.turn) {
+        s.descent += s.turn - a;
+        s.turn = a;
+      } else if (a - s.turn >= kClimbThresholdUnits) {
+        s.ascent += a - s.turn;
         s.climb = 1;
-        s.turn_m = a;
+        s.turn = a;
       }
       break;
   }
@@ -117,23 +189,25 @@ void add_time(TripStats& s, const TripSample& p) {
   if (!s.has_time) {
     s.has_time = true;
     s.first_time = s.last_time = p.time;
-    s.distance_since_timed_m = 0;
+    s.distance_since_timed_um = 0;
     return;
   }
   const long long dt = p.time - s.last_time;
   if (dt > 0) {
-    // Its own speed reaches the threshold: metres * 3.6 >= km/h * seconds.
+    // Times lie within 2000-2099, so dt * 2,500,000 fits; a stretch of more
+    // than 2^59 micrometres is moving whatever the time.
+    const long long since = s.distance_since_timed_um;
     const bool stretch_moving =
-        s.distance_since_timed_m * 3.6 >= kTripMovingKmh * static_cast<double>(dt);
-    const bool receiver_moving = !p.has_speed || p.speed_kmh >= kTripMovingKmh;
+        since >= (1LL << 59) || since * 9 >= dt * kMovingUmTimes9PerSecond;
+    const bool receiver_moving = !p.has_speed || !p.slow;
     if (stretch_moving && receiver_moving) {
       s.moving_s += dt;
-      s.moving_distance_m += s.distance_since_timed_m;
+      s.moving_distance_um = add_saturated(s.moving_distance_um, since);
     }
   }
   // A clock that stepped back starts a new stretch there.
   s.last_time = p.time;
-  s.distance_since_timed_m = 0;
+  s.distance_since_timed_um = 0;
 }
 
 void format_duration(char* out, long long seconds) {
@@ -142,51 +216,155 @@ void format_duration(char* out, long long seconds) {
                 static_cast<int>(seconds % 60));
 }
 
+void sample_of_fix(const FixRecord& fix, bool south, bool west, TripSample* sample) {
+  TripSample s;
+  s.lat = trip_angle_nano_minutes(fix.latitude, fix.latitude + std::strlen(fix.latitude));
+  s.lon = trip_angle_nano_minutes(fix.longitude, fix.longitude + std::strlen(fix.longitude));
+  if (south) s.lat = -s.lat;
+  if (west) s.lon = -s.lon;
+  s.has_altitude = number_field(fix.altitude, &s.altitude);
+  if (!s.has_altitude) s.altitude = 0;
+  s.has_time = trip_time_of(fix.date, fix.utc_time, &s.time);
+  trip_speed_text(fix.speed_knots, fix.speed_knots + std::strlen(fix.speed_knots), &s);
+  *sample = s;
+}
+
 }  // namespace
 
 bool trip_time_of(const char* date, const char* utc_time, long long* seconds) {
   return fix_time_seconds(date, utc_time, seconds);
 }
 
-double trip_distance_m(double lat1, double lon1, double lat2, double lon2, double cos_lat) {
-  const double dlat = lat2 - lat1;
-  double dlon = lon2 - lon1;
-  if (dlon > 180) dlon -= 360;
-  if (dlon < -180) dlon += 360;
-  if (std::fabs(dlat) < kFlatLimitDeg && std::fabs(dlon) < kFlatLimitDeg) {
-    // The step's legs in metres fit a float (a few millimetres at most at
-    // 56 km); a double square root costs much more without an FPU.
-    const float y = static_cast<float>(dlat * kMetresPerDeg);
-    const float x = static_cast<float>(dlon * cos_lat * kMetresPerDeg);
-    return static_cast<double>(std::sqrt(x * x + y * y));
+long long trip_angle_nano_minutes(const char* text, const char* end) {
+  static const uint32_t kScale[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
+                                      10000u,      1000u,      100u,      10u,       1u};
+  // Beyond this the text is no angle of this earth; held there, so that
+  // differences of positions cannot overflow.
+  constexpr uint32_t kWholeLimit = 99999999u;
+  const char* p = text;
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  uint32_t whole = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    whole = whole > kWholeLimit / 10 ? kWholeLimit : whole * 10 + static_cast<uint32_t>(*p - '0');
   }
-  // Haversine, for the rare long step (a gap in the fixes).
-  const double sin_dlat = std::sin(dlat * kRadPerDeg / 2);
-  const double sin_dlon = std::sin(dlon * kRadPerDeg / 2);
-  double h = sin_dlat * sin_dlat +
-             std::cos(lat1 * kRadPerDeg) * std::cos(lat2 * kRadPerDeg) * sin_dlon * sin_dlon;
-  if (h > 1) h = 1;
-  return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
+  uint32_t fraction = 0;
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9' && decimals < 9; ++p, ++decimals) {
+      fraction = fraction * 10 + static_cast<uint32_t>(*p - '0');
+    }
+  }
+  const uint32_t degrees = whole / 100;
+  const uint32_t minutes = whole - degrees * 100;
+  return static_cast<long long>(degrees) * kNanoMinutesPerDegree +
+         static_cast<long long>(minutes) * 1000000000LL +
+         static_cast<long long>(uint64_t{fraction} * kScale[decimals]);
 }
 
-namespace {
+bool trip_number_text(const char* text, const char* end, float* value) {
+  if (end - text > kFieldSize - 1) end = text + (kFieldSize - 1);
+  if (end == text) return false;
+  if (decimal_text_float(text, end, value)) return true;
+  char buf[kFieldSize];
+  std::memcpy(buf, text, static_cast<size_t>(end - text));
+  buf[end - text] = '\0';
+  char* stop = nullptr;
+  *value = std::strtof(buf, &stop);
+  return stop != buf && std::isfinite(*value);
+}
 
-void sample_of_fix(const FixRecord& fix, bool south, bool west, TripSample* sample) {
-  TripSample s;
-  s.lat = precise_degrees(fix.latitude);
-  s.lon = precise_degrees(fix.longitude);
-  if (south) s.lat = -s.lat;
-  if (west) s.lon = -s.lon;
-  s.has_altitude = number_field(fix.altitude, &s.altitude);
-  if (!s.has_altitude) s.altitude = 0;
-  s.has_time = trip_time_of(fix.date, fix.utc_time, &s.time);
+void trip_speed_text(const char* text, const char* end, TripSample* sample) {
+  // "[+-]digits[.digits]", up to five integer digits and four decimals, so
+  // that the digits fit 32 bits.
+  const char* p = text;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint32_t n = 0;
+  int integer = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') <= 9 && integer < 6; ++p, ++integer) {
+    n = n * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9 && decimals < 5; ++p, ++decimals) {
+      n = n * 10 + static_cast<uint32_t>(*p - '0');
+    }
+  }
+  if (p == end && integer < 6 && decimals < 5 && integer + decimals > 0 &&
+      end - text <= kFieldSize - 1) {
+    static const uint32_t kScale[5] = {10000, 1000, 100, 10, 1};
+    sample->has_speed = true;
+    sample->slow = negative || n * kScale[decimals] < kSlowBelowTenThousandthKnots;
+    return;
+  }
   float knots = 0;
-  s.has_speed = number_field(fix.speed_knots, &knots);
-  s.speed_kmh = s.has_speed ? knots * kKmhPerKnot : 0.0f;
-  *sample = s;
+  sample->has_speed = trip_number_text(text, end, &knots);
+  sample->slow = sample->has_speed && !(knots * kKmhPerKnot >= static_cast<float>(kTripMovingKmh));
 }
 
-}  // namespace
+long long trip_nano_minutes(double degrees) {
+  return std::llround(degrees * kNanoMinutesPerDegree);
+}
+
+int trip_altitude_units(float metres) {
+  uint32_t bits;
+  std::memcpy(&bits, &metres, sizeof bits);
+  const int exponent = static_cast<int>(bits >> 23 & 0xff);
+  if (exponent == 0) return 0;  // zero or below 2^-126
+  const uint32_t mantissa = (bits & 0x7fffff) | 0x800000;
+  // metres * 1024 = mantissa * 2^(exponent - 127 - 23 + 10)
+  const int shift = exponent - 140;
+  int units;
+  if (shift >= 6) {
+    units = kAltitudeLimitUnits;  // 2^19 m or more
+  } else if (shift >= 0) {
+    units = static_cast<int>(mantissa << shift);
+    if (units > kAltitudeLimitUnits) units = kAltitudeLimitUnits;
+  } else if (shift > -25) {
+    units = static_cast<int>((mantissa + (1u << (-shift - 1))) >> -shift);
+  } else {
+    units = 0;
+  }
+  return bits >> 31 ? -units : units;
+}
+
+uint32_t trip_isqrt(uint64_t v) {
+  if (v == 0) return 0;
+  // v * 2^shift has its top two bits not both zero: a = that / 2^64 lies in
+  // [1/4, 1), and sqrt(v) = sqrt(a) * 2^(32 - shift / 2).
+  const int shift = (v >> 32 ? __builtin_clz(static_cast<uint32_t>(v >> 32))
+                             : 32 + __builtin_clz(static_cast<uint32_t>(v))) & ~1;
+  const uint32_t m = static_cast<uint32_t>((v << shift) >> 32);  // a * 2^32
+  // 1/sqrt(a), 2^-30: the table to about 2^-8, then two Newton steps
+  // y = y * (3 - a * y^2) / 2 to about 2^-29, in multiplications only (the
+  // CPU has no divide instruction).
+  uint32_t y = kRsqrt.at[(m >> 24) - 64];
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t y2 = static_cast<uint32_t>(uint64_t{y} * y >> 31);          // y^2, 2^-29
+    const uint32_t ay2 = static_cast<uint32_t>(uint64_t{m} * y2 >> 32);        // a * y^2, 2^-29
+    y = static_cast<uint32_t>(uint64_t{y} * ((3u << 29) - ay2) >> 30);
+  }
+  const uint64_t root = (uint64_t{m} * y >> 30) >> (shift / 2);  // sqrt(a) * 2^32 scaled back
+  uint64_t r = root > 0xffffffffu ? 0xffffffffu : root;
+  // Within a few units: settle on the floor.
+  while (r * r > v) --r;
+  while (r < 0xffffffffu && (r + 1) * (r + 1) <= v) ++r;
+  return static_cast<uint32_t>(r);
+}
+
+double trip_distance_m(const TripStats& stats) { return static_cast<double>(stats.distance_um) / 1e6; }
+
+double trip_moving_distance_m(const TripStats& stats) {
+  return static_cast<double>(stats.moving_distance_um) / 1e6;
+}
+
+double trip_ascent_m(const TripStats& stats) {
+  return static_cast<double>(stats.ascent) / kTripAltitudeFraction;
+}
+
+double trip_descent_m(const TripStats& stats) {
+  return static_cast<double>(stats.descent) / kTripAltitudeFraction;
+}
 
 bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
   // The position rule of track_list_add_fix: the same lines make points.
@@ -197,25 +375,12 @@ bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
   return true;
 }
 
-TripSample trip_sample_of_point(const TrackPoint& point) {
-  TripSample s;
-  s.lat = point.lat;
-  s.lon = point.lon;
-  s.altitude = point.altitude;
-  s.has_altitude = true;
-  return s;
-}
-
 void trip_stats_add(TripStats& s, const TripSample& p) {
   ++s.points;
   if (s.has_last) {
-    if (std::fabs(p.lat - s.cos_lat_at) > kCosineStepDeg) {
-      s.cos_lat = std::cos(p.lat * kRadPerDeg);
-      s.cos_lat_at = p.lat;
-    }
-    const double d = trip_distance_m(s.last_lat, s.last_lon, p.lat, p.lon, s.cos_lat);
-    s.distance_m += d;
-    s.distance_since_timed_m += d;
+    const long long d = step_um(s, p.lat, p.lon);
+    s.distance_um = add_saturated(s.distance_um, d);
+    s.distance_since_timed_um = add_saturated(s.distance_since_timed_um, d);
   }
   s.has_last = true;
   s.last_lat = p.lat;
@@ -248,7 +413,7 @@ long long trip_elapsed_s(const TripStats& stats) {
 
 double trip_average_moving_kmh(const TripStats& stats) {
   if (stats.moving_s <= 0) return -1;
-  return stats.moving_distance_m / static_cast<double>(stats.moving_s) * 3.6;
+  return trip_moving_distance_m(stats) / static_cast<double>(stats.moving_s) * 3.6;
 }
 
 void trip_stats_lines(const TripStats& s, const TripUnits& units,
@@ -267,11 +432,11 @@ void trip_stats_lines(const TripStats& s, const TripUnits& units,
   auto height = [&](double metres) { return units.imperial ? metres * kFeetPerMetre : metres; };
 
   std::snprintf(lines[0].value, kTripValueSize, "%.2f %s",
-                s.distance_m / 1000 * length_factor, length_unit);
+                trip_distance_m(s) / 1000 * length_factor, length_unit);
   if (s.has_altitude) {
     // Differences of altitudes: the correction cancels out.
-    std::snprintf(lines[1].value, kTripValueSize, "%.0f %s", height(s.ascent_m), height_unit);
-    std::snprintf(lines[2].value, kTripValueSize, "%.0f %s", height(s.descent_m), height_unit);
+    std::snprintf(lines[1].value, kTripValueSize, "%.0f %s", height(trip_ascent_m(s)), height_unit);
+    std::snprintf(lines[2].value, kTripValueSize, "%.0f %s", height(trip_descent_m(s)), height_unit);
     std::snprintf(lines[6].value, kTripValueSize, "%.0f %s",
                   height(static_cast<double>(s.highest_m) + units.correction_m), height_unit);
     std::snprintf(lines[7].value, kTripValueSize, "%.0f %s",

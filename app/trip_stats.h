@@ -7,10 +7,11 @@
 // both show the same numbers for the same track file.
 #pragma once
 
+#include <cstdint>
+
 #include "fix_record.h"
 
 struct Position;
-struct TrackPoint;
 
 // An ascent counts only once the altitude has risen this much above the
 // last low point (and a descent once it has fallen this much below the last
@@ -20,24 +21,31 @@ constexpr float kTripClimbThreshold = 5.0f;  // metres
 // own speed and the receiver's speed (where the fix has one) reach this.
 constexpr double kTripMovingKmh = 1.0;
 
+// The statistics count in integers: the device has no FPU, and a current
+// track of a day's walk is taken in point by point at start-up. Positions
+// are nano-minutes of arc (a receiver's ddmm.mmmmmm to its last digit),
+// distances micrometres, altitude sums 1/1024 m.
+constexpr long long kNanoMinutesPerDegree = 60000000000LL;
+constexpr int kTripAltitudeFraction = 1024;  // altitude units a metre
+
 // One point as the statistics see it.
 struct TripSample {
-  double lat = 0;            // signed decimal degrees, north positive
-  double lon = 0;            // signed decimal degrees, east positive
+  long long lat = 0;         // signed nano-minutes, north positive
+  long long lon = 0;         // signed nano-minutes, east positive
+  long long time = 0;        // seconds since 2000-01-01 00:00:00 UTC
   float altitude = 0;        // metres, the fix's altitude field
   bool has_altitude = false; // false for an empty or unreadable field
-  long long time = 0;        // seconds since 2000-01-01 00:00:00 UTC
   bool has_time = false;     // date and time both readable
-  float speed_kmh = 0;       // the receiver's speed over ground
-  bool has_speed = false;
+  bool has_speed = false;    // the fix has a speed over ground
+  bool slow = false;         // and it is below kTripMovingKmh
 };
 
 struct TripStats {
   long points = 0;             // points added
-  double distance_m = 0;       // along the points, in the order added
+  long long distance_um = 0;   // along the points, in the order added
 
-  float ascent_m = 0;          // with the climb threshold above
-  float descent_m = 0;
+  long long ascent = 0;        // 1/1024 m, with the climb threshold above
+  long long descent = 0;
   bool has_altitude = false;   // some point had an altitude
   float highest_m = 0;         // raw altitude field, without any correction
   float lowest_m = 0;
@@ -46,20 +54,26 @@ struct TripStats {
   long long first_time = 0;    // of the first timed point (TripSample::time)
   long long last_time = 0;     // of the latest timed point
   long long moving_s = 0;      // seconds of the stretches judged moving
-  double moving_distance_m = 0;  // distance covered in those stretches
+  long long moving_distance_um = 0;  // distance covered in those stretches
 
   // Where the walk stands; callers only read the fields above.
   bool has_last = false;
-  double last_lat = 0;
-  double last_lon = 0;
-  double cos_lat = 1;          // cosine kept for cos_lat_at
-  double cos_lat_at = 1000;    // latitude it was taken at; 1000: none yet
-  double distance_since_timed_m = 0;
+  long long last_lat = 0;
+  long long last_lon = 0;
+  long long cos_lat_at = 1000 * kNanoMinutesPerDegree;  // latitude of the factor; none yet
+  unsigned lon_factor = 0;     // micrometres a nano-minute of longitude there, 2^-30
+  long long distance_since_timed_um = 0;
   int climb = 0;               // +1 climbing, -1 descending, 0 not known yet
-  float turn_m = 0;            // the last high (climbing) or low (descending)
-  float low_m = 0;             // while climb is 0: lowest and highest so far
-  float high_m = 0;
+  int turn = 0;                // the last high (climbing) or low (descending), 1/1024 m
+  int low = 0;                 // while climb is 0: lowest and highest so far
+  int high = 0;
 };
+
+// The figures in the units they are shown in.
+double trip_distance_m(const TripStats& stats);
+double trip_moving_distance_m(const TripStats& stats);
+double trip_ascent_m(const TripStats& stats);
+double trip_descent_m(const TripStats& stats);
 
 // The sample of a fix record, read with the same rule as a track on the
 // map: false (nothing to add) when the four position fields do not parse.
@@ -67,10 +81,9 @@ struct TripStats {
 // fractions dropped); speed is the knots field, when it holds a number.
 // Altitude and speed are read as strtof reads them.
 bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample);
-// The sample of a point of a track list: position and altitude, no time.
-TripSample trip_sample_of_point(const TrackPoint& point);
 
-// Adds one point. Constant cost.
+// Adds one point. Constant cost, in integer arithmetic but for a step of
+// kilometres (a gap in the fixes).
 void trip_stats_add(TripStats& stats, const TripSample& sample);
 // Adds the fix when it makes a point; returns whether it did.
 bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
@@ -106,10 +119,25 @@ struct TripLine {
 void trip_stats_lines(const TripStats& stats, const TripUnits& units,
                       TripLine (&lines)[kTripLineCount]);
 
-// Inner steps, exposed for tests.
+// Inner steps, exposed for tests and the fast track reader.
 // Seconds since 2000-01-01 of a ddmmyy date (20yy) and an hhmmss[.s] time;
 // false when either is not such a text or holds an impossible value.
 bool trip_time_of(const char* date, const char* utc_time, long long* seconds);
-// Metres between two points close together (flat earth with the given
-// cosine of the latitude) or far apart (great circle).
-double trip_distance_m(double lat1, double lon1, double lat2, double lon2, double cos_lat);
+// Unsigned nano-minutes of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) up
+// to end: blanks, then digits with one point, decimals beyond nine dropped
+// (the position reader has judged the text an angle already).
+long long trip_angle_nano_minutes(const char* text, const char* end);
+// A number field as the track reads it (strtof's rule, the text cut as a
+// record's field is cut); false for an empty or unreadable one.
+bool trip_number_text(const char* text, const char* end, float* value);
+// has_speed and slow of a sample from the knots field up to end: the
+// float rule, strtof(text) * 1.852f below 1, decided on the digits of the
+// plain decimals receivers write.
+void trip_speed_text(const char* text, const char* end, TripSample* sample);
+// Signed nano-minutes of decimal degrees, to the nearest.
+long long trip_nano_minutes(double degrees);
+// The fixed-point altitude the climb is followed in: metres * 1024 to the
+// nearest, held within +-2^19 m so that differences fit 32 bits.
+int trip_altitude_units(float metres);
+// floor(sqrt(v)).
+uint32_t trip_isqrt(uint64_t v);

@@ -163,9 +163,9 @@ TEST(TrackBudget, TripFiguresSeeEveryPoint) {
   }
   ASSERT_LT(track_list_count(thinned), 50);
   EXPECT_EQ(thinned_trip.points, 1000);
-  EXPECT_EQ(thinned_trip.distance_m, whole_trip.distance_m);
-  EXPECT_EQ(thinned_trip.ascent_m, whole_trip.ascent_m);
-  EXPECT_EQ(thinned_trip.descent_m, whole_trip.descent_m);
+  EXPECT_EQ(thinned_trip.distance_um, whole_trip.distance_um);
+  EXPECT_EQ(thinned_trip.ascent, whole_trip.ascent);
+  EXPECT_EQ(thinned_trip.descent, whole_trip.descent);
   EXPECT_EQ(thinned_trip.highest_m, whole_trip.highest_m);
   track_list_destroy(thinned);
   track_list_destroy(whole);

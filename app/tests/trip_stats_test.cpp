@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,8 +77,8 @@ TEST(TripStats, ClimbHysteresis) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TripStats s = stats_of_altitudes(c.altitudes);
-    EXPECT_FLOAT_EQ(s.ascent_m, c.ascent);
-    EXPECT_FLOAT_EQ(s.descent_m, c.descent);
+    EXPECT_EQ(trip_ascent_m(s), c.ascent);
+    EXPECT_EQ(trip_descent_m(s), c.descent);
   }
 }
 
@@ -88,8 +90,8 @@ TEST(TripStats, NoisyClimbGivesTheTrueGain) {
   for (int i = 0; i <= 1000; ++i) altitudes.push_back(1000 + 0.3f * i + noise.next(2));
   for (int i = 1; i <= 1000; ++i) altitudes.push_back(1300 - 0.2f * i + noise.next(2));
   const TripStats s = stats_of_altitudes(altitudes);
-  EXPECT_NEAR(s.ascent_m, 300, 4);
-  EXPECT_NEAR(s.descent_m, 200, 4);
+  EXPECT_NEAR(trip_ascent_m(s), 300, 4);
+  EXPECT_NEAR(trip_descent_m(s), 200, 4);
   EXPECT_NEAR(s.highest_m, 1300, 2);
   EXPECT_NEAR(s.lowest_m, 1000, 2);
 
@@ -97,8 +99,8 @@ TEST(TripStats, NoisyClimbGivesTheTrueGain) {
   std::vector<float> still;
   for (int i = 0; i < 1800; ++i) still.push_back(800 + noise.next(2.4f));
   const TripStats t = stats_of_altitudes(still);
-  EXPECT_EQ(t.ascent_m, 0);
-  EXPECT_EQ(t.descent_m, 0);
+  EXPECT_EQ(t.ascent, 0);
+  EXPECT_EQ(t.descent, 0);
 }
 
 TEST(TripStats, TimeAcrossMidnightAndDates) {
@@ -157,14 +159,14 @@ TEST(TripStats, Distances) {
     SCOPED_TRACE(c.what);
     TripStats s;
     TripSample a;
-    a.lat = c.lat1;
-    a.lon = c.lon1;
+    a.lat = trip_nano_minutes(c.lat1);
+    a.lon = trip_nano_minutes(c.lon1);
     TripSample b = a;
-    b.lat = c.lat2;
-    b.lon = c.lon2;
+    b.lat = trip_nano_minutes(c.lat2);
+    b.lon = trip_nano_minutes(c.lon2);
     trip_stats_add(s, a);
     trip_stats_add(s, b);
-    EXPECT_NEAR(s.distance_m, c.metres, c.metres * 2e-4);
+    EXPECT_NEAR(trip_distance_m(s), c.metres, c.metres * 2e-4);
     EXPECT_EQ(s.points, 2);
     EXPECT_FALSE(s.has_time);
     EXPECT_FALSE(s.has_altitude);
@@ -183,7 +185,7 @@ TEST(TripStats, MovingTime) {
     return time;
   };
   for (int i = 0; i < 5; ++i, clock += 30) trip_stats_add_fix(s, fix_at(0.03 * i, "100", stamp(clock)));
-  const double walked = s.distance_m;
+  const double walked = trip_distance_m(s);
   EXPECT_NEAR(walked, 4 * 0.03 * 1853.25, 0.1);
   EXPECT_EQ(s.moving_s, 120);
   for (int i = 0; i <= 20; ++i, clock += 2) {
@@ -198,8 +200,8 @@ TEST(TripStats, MovingTime) {
   EXPECT_EQ(s.moving_s, 150);
   EXPECT_EQ(s.points, 29);
   EXPECT_EQ(trip_elapsed_s(s), clock);
-  EXPECT_NEAR(s.moving_distance_m, walked + 0.03 * 1853.25, 0.1);
-  EXPECT_NEAR(trip_average_moving_kmh(s), s.moving_distance_m / 150 * 3.6, 1e-9);
+  EXPECT_NEAR(trip_moving_distance_m(s), walked + 0.03 * 1853.25, 0.1);
+  EXPECT_NEAR(trip_average_moving_kmh(s), trip_moving_distance_m(s) / 150 * 3.6, 1e-9);
 
   // Without a receiver speed the stretch's own speed decides.
   TripStats t;
@@ -236,13 +238,13 @@ TEST(TripStats, PointsFollowTheMapRule) {
   EXPECT_EQ(s.points, track_list_count(list));
   track_list_destroy(list);
   EXPECT_EQ(kept.points, s.points);
-  EXPECT_EQ(kept.distance_m, s.distance_m);
-  EXPECT_EQ(kept.descent_m, s.descent_m);
+  EXPECT_EQ(kept.distance_um, s.distance_um);
+  EXPECT_EQ(kept.descent, s.descent);
   EXPECT_EQ(kept.last_time, s.last_time);
   EXPECT_EQ(s.points, 3);
   EXPECT_EQ(s.lowest_m, 480);
   EXPECT_EQ(s.highest_m, 500);
-  EXPECT_EQ(s.descent_m, 20);
+  EXPECT_EQ(trip_descent_m(s), 20);
   EXPECT_EQ(trip_elapsed_s(s), 6);
 }
 
@@ -259,20 +261,34 @@ TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
     std::snprintf(text, sizeof text, "%.2f", i / 100.0);
     altitudes.push_back(text);
   }
+  // Around the speed that counts as moving (0.54 knots), to the fourth
+  // decimal, with and without signs and zeros.
+  for (int i = 5300; i <= 5500; ++i) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%.4f", i / 10000.0);
+    altitudes.push_back(text);
+    std::snprintf(text, sizeof text, "+0%.3f", i / 10000.0);
+    altitudes.push_back(text);
+  }
+  for (const char* odd : {"0.54", "0.5399", "0.53999", "0.5399999", "00000000000000000.54",
+                          "000000000000000000000.54", "99999.9999", "999999", "-0", "-0.54",
+                          ".54", "0.540000000"}) {
+    altitudes.push_back(odd);
+  }
   for (const std::string& a : altitudes) {
     FixRecord fix = fix_at(0, a.c_str(), "120000", "150626", a.c_str());
     TripSample p;
     ASSERT_TRUE(trip_sample_of_fix(fix, &p));
+    // A record's fields are cut at 19 characters.
+    const std::string field = a.substr(0, kFieldSize - 1);
     char* end = nullptr;
-    const float want = std::strtof(a.c_str(), &end);
-    ASSERT_EQ(p.has_altitude, end != a.c_str()) << a;
+    const float want = std::strtof(field.c_str(), &end);
+    ASSERT_EQ(p.has_altitude, end != field.c_str()) << a;
     if (p.has_altitude) {
       ASSERT_EQ(p.altitude, want) << a;
     }
-    ASSERT_EQ(p.has_speed, end != a.c_str()) << a;
-    if (p.has_speed) {
-      ASSERT_FLOAT_EQ(p.speed_kmh, want * 1.852f) << a;
-    }
+    ASSERT_EQ(p.has_speed, p.has_altitude) << a;
+    ASSERT_EQ(p.slow, p.has_speed && want * 1.852f < 1.0f) << a;
   }
 
   // Positions to the receiver's last digit, sign by the hemisphere.
@@ -281,14 +297,19 @@ TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
     const char* ns;
     const char* lon;
     const char* ew;
-    double want_lat, want_lon;
+    long long want_lat, want_lon;  // nano-minutes
   };
   const Case cases[] = {
-      {"3645.861835", "N", "03125.404417", "E", 36 + 45.861835 / 60, 31 + 25.404417 / 60},
-      {"3340.8472", "S", "15117.3205", "E", -(33 + 40.8472 / 60), 151 + 17.3205 / 60},
-      {"4029.1234", "N", "00339.1630", "W", 40 + 29.1234 / 60, -(3 + 39.1630 / 60)},
-      {"0000.0000", "N", "18000.0000", "W", 0, -180},
-      {"45", "N", "7", "E", 0.75, 7 / 60.0},  // minutes only
+      {"3645.861835", "N", "03125.404417", "E", 36 * 60000000000LL + 45861835000LL,
+       31 * 60000000000LL + 25404417000LL},
+      {"3340.8472", "S", "15117.3205", "E", -(33 * 60000000000LL + 40847200000LL),
+       151 * 60000000000LL + 17320500000LL},
+      {"4029.1234", "N", "00339.1630", "W", 40 * 60000000000LL + 29123400000LL,
+       -(3 * 60000000000LL + 39163000000LL)},
+      {"0000.0000", "N", "18000.0000", "W", 0, -180 * 60000000000LL},
+      {"45", "N", "7", "E", 45000000000LL, 7000000000LL},        // minutes only
+      {"4530.1234567891", "N", "00730.5", "E", 45 * 60000000000LL + 30123456789LL,
+       7 * 60000000000LL + 30500000000LL},                        // nine decimals kept
   };
   for (const Case& c : cases) {
     char line[256];
@@ -296,8 +317,8 @@ TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
                   c.lat, c.ns, c.lon, c.ew);
     TripSample p;
     ASSERT_TRUE(trip_sample_of_fix(fix_of(line), &p)) << line;
-    EXPECT_NEAR(p.lat, c.want_lat, 1e-12) << line;
-    EXPECT_NEAR(p.lon, c.want_lon, 1e-12) << line;
+    EXPECT_EQ(p.lat, c.want_lat) << line;
+    EXPECT_EQ(p.lon, c.want_lon) << line;
   }
 }
 
@@ -341,17 +362,17 @@ TEST(TripStats, RealCaptures) {
     track_list_load(list, root.path("/current.svt").c_str(), TrackLines::kWholeOnly);
     track_list_destroy(list);
     EXPECT_EQ(loaded.points, s.points);
-    EXPECT_EQ(loaded.distance_m, s.distance_m);
-    EXPECT_EQ(loaded.ascent_m, s.ascent_m);
-    EXPECT_EQ(loaded.descent_m, s.descent_m);
+    EXPECT_EQ(loaded.distance_um, s.distance_um);
+    EXPECT_EQ(loaded.ascent, s.ascent);
+    EXPECT_EQ(loaded.descent, s.descent);
     EXPECT_EQ(loaded.first_time, s.first_time);
     EXPECT_EQ(loaded.last_time, s.last_time);
     EXPECT_EQ(loaded.moving_s, s.moving_s);
-    EXPECT_EQ(loaded.moving_distance_m, s.moving_distance_m);
+    EXPECT_EQ(loaded.moving_distance_um, s.moving_distance_um);
     EXPECT_EQ(s.points, c.points);
-    EXPECT_NEAR(s.distance_m, c.distance_m, 0.05);
-    EXPECT_NEAR(s.ascent_m, c.ascent_m, 0.01);
-    EXPECT_NEAR(s.descent_m, c.descent_m, 0.01);
+    EXPECT_NEAR(trip_distance_m(s), c.distance_m, 0.05);
+    EXPECT_NEAR(trip_ascent_m(s), c.ascent_m, 0.01);
+    EXPECT_NEAR(trip_descent_m(s), c.descent_m, 0.01);
     EXPECT_FLOAT_EQ(s.highest_m, c.highest_m);
     EXPECT_FLOAT_EQ(s.lowest_m, c.lowest_m);
     EXPECT_EQ(trip_elapsed_s(s), c.elapsed_s);
@@ -387,4 +408,111 @@ TEST(TripStats, Lines) {
   const char* empty[kTripLineCount] = {"0.00 Km", "--", "--", "--", "--", "--", "--", "--", "0"};
   for (int i = 0; i < kTripLineCount; ++i) EXPECT_STREQ(lines[i].value, empty[i]) << lines[i].label;
   EXPECT_STREQ(lines[5].label, "Avg moving");
+}
+
+// The integer steps against exact or double arithmetic.
+TEST(TripStats, IntegerArithmetic) {
+  // Square roots: exact floors, at squares, beside them and at the ends.
+  std::vector<uint64_t> values = {0, 1, 2, 3, 4, 15, 16, 17, 1ULL << 32, (1ULL << 62) - 1,
+                                  1ULL << 62, ~0ULL, 0xfffffffe00000001ULL, 0xfffffffe00000000ULL};
+  unsigned long long seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const uint64_t r = seed >> (i % 40);
+    values.push_back(r);
+    const uint64_t root = seed >> (32 + i % 32);
+    values.push_back(root * root);
+    if (root > 0) values.push_back(root * root - 1);
+  }
+  for (uint64_t v : values) {
+    const uint64_t r = trip_isqrt(v);
+    ASSERT_LE(r * r, v) << v;
+    ASSERT_TRUE(r == 0xffffffffULL || (r + 1) * (r + 1) > v) << v;
+  }
+
+  // Altitudes in 1/1024 m, to the nearest, held at 2^19 m.
+  const struct {
+    float metres;
+    int units;
+  } altitudes[] = {{0, 0},          {-0.0f, 0},       {1.5f, 1536},         {-249.9f, -255898},
+                   {8848.86f, 9061233}, {1e-6f, 0},  {0.0005f, 1},         {-0.0004f, 0},
+                   {524288, 536870912}, {1e30f, 536870912}, {-1e30f, -536870912}};
+  for (const auto& a : altitudes) EXPECT_EQ(trip_altitude_units(a.metres), a.units) << a.metres;
+
+  // Steps up to a few kilometres, in every direction and at every latitude
+  // up to 80 degrees, against the great circle. The flat earth takes the
+  // cosine of the latitude again every 0.01 degree: east-west legs are off
+  // by up to 1.75e-4 * tan(latitude) of themselves.
+  const double kPi = 3.14159265358979323846;
+  for (int i = 0; i < 5000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double lat1 = static_cast<double>(seed >> 40) / (1 << 24) * 160 - 80;
+    const double lon1 = static_cast<double>(seed >> 8 & 0xffffff) / (1 << 24) * 360 - 180;
+    const double metres = (i % 2 ? 4000.0 : 40.0) * static_cast<double>(seed & 0xff) / 255;
+    const double bearing = static_cast<double>(seed >> 20 & 0xfff) / 4096 * 2 * kPi;
+    const double lat2 = lat1 + metres * std::cos(bearing) / 111195.08;
+    double lon2 = lon1 + metres * std::sin(bearing) / (111195.08 * std::cos(lat1 * kPi / 180));
+    if (lon2 > 180) lon2 -= 360;
+    if (lon2 < -180) lon2 += 360;
+    TripStats s;
+    TripSample a;
+    a.lat = trip_nano_minutes(lat1);
+    a.lon = trip_nano_minutes(lon1);
+    TripSample b = a;
+    b.lat = trip_nano_minutes(lat2);
+    b.lon = trip_nano_minutes(lon2);
+    trip_stats_add(s, a);
+    trip_stats_add(s, b);
+    const double p1 = lat1 * kPi / 180, p2 = lat2 * kPi / 180;
+    const double h = std::pow(std::sin((p2 - p1) / 2), 2) +
+                     std::cos(p1) * std::cos(p2) * std::pow(std::sin((lon2 - lon1) * kPi / 360), 2);
+    const double want = 2 * 6371008.8 * std::asin(std::sqrt(h));
+    const double tolerance = 2e-4 * std::max(1.0, std::tan(std::fabs(p1))) * want + 2e-6;
+    ASSERT_NEAR(trip_distance_m(s), want, tolerance)
+        << lat1 << " " << lon1 << " -> " << lat2 << " " << lon2;
+  }
+}
+
+// The loader reads the fields in place; odd but readable lines give the
+// figures of the same lines taken as records one by one.
+TEST(TripStats, LoaderReadsOddLinesAsRecords) {
+  const char* lines[] = {
+      "120000,4530.0000,N,00730.0000,E,1,08,1.0,500.0,M,48.0,M,A,0.0,0.0,150626,",
+      "120001,4530.0010,N,00730.0,E,1,08,1.0,500.5,M,48.0,M,A,2.5,0.0,150626,",
+      "120002,4530.001234567,N,00730.00001,E,1,08,1.0,,M,48.0,M,A,0.5399,0.0,150626,",
+      "120003,4530.0030,N,00730.,E,1,08,1.0,506,M,48.0,M,A,0.5400,0.0,150626,",
+      "120004.75,4530,N,00730.0030,E,1,08,1.0,499.9,M,48.0,M,A,00000000000000000000012,0.0,150626",
+      "120005,4530.0050,N,00730.0040,E,1,08,1.0,480.0,M,48.0,M,A,1e1,0.0,150626,",
+      "120006,4530.0060,N,00730.0050,E,1,08,1.0,480.0,M,48.0,M,A",
+      "120007,4530.0070,N,00730.0060,E,1,08,1.0,470.0,M,48.0,M,A,3.0,0.0,15062",
+      "120008,4530.0080,N,00730.0070,E,1,08,1.0,470.0,M,48.0,M,A,3.0,0.0,310626,",
+      "120009,4530.0090,N,00730.0080,E,1,08,1.0,470.0,M,48.0,M,A,3.0,0.0,160626,",
+      "235959,4530.0100,S,00730.0090,W,1,08,1.0,470.0,M,48.0,M,A,-3.0,0.0,160626,*5E",
+      "000001,4530.0110,N,00730.0100,E,1,08,1.0,475.0,M,48.0,M,A, 3.0,0.0,170626,\r",
+      "0000 2,4530.0120,N,00730.0110,E,1,08,1.0,475.0,M,48.0,M,A,3.0,0.0,170626,",
+  };
+  std::string text;
+  for (const char* l : lines) text += std::string(l) + "\n";
+  TempRoot root;
+  root.write_file("/odd.svt", text);
+  TripStats s;
+  for (const char* l : lines) trip_stats_add_fix(s, fix_of(l));
+  TripStats loaded;
+  TrackList* list = track_list_create();
+  list->trip = &loaded;
+  track_list_load(list, root.path("/odd.svt").c_str(), TrackLines::kAny);
+  track_list_destroy(list);
+  EXPECT_EQ(s.points, 13);
+  EXPECT_EQ(loaded.points, s.points);
+  EXPECT_EQ(loaded.distance_um, s.distance_um);
+  EXPECT_EQ(loaded.ascent, s.ascent);
+  EXPECT_EQ(loaded.descent, s.descent);
+  EXPECT_EQ(loaded.highest_m, s.highest_m);
+  EXPECT_EQ(loaded.lowest_m, s.lowest_m);
+  EXPECT_EQ(loaded.first_time, s.first_time);
+  EXPECT_EQ(loaded.last_time, s.last_time);
+  EXPECT_EQ(loaded.moving_s, s.moving_s);
+  EXPECT_EQ(loaded.moving_distance_um, s.moving_distance_um);
+  EXPECT_GT(s.moving_s, 0);
+  EXPECT_GT(s.distance_um, 0);
 }

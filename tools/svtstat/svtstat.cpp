@@ -67,7 +67,7 @@ int add_profile(const std::string& path, const TripUnits& units, double start_km
     trip_stats_add(walk, sample);
     double altitude = static_cast<double>(sample.altitude) + units.correction_m;
     if (units.imperial) altitude *= kFeetPerMetre;
-    const double km = start_km + walk.distance_m / 1000;
+    const double km = start_km + trip_distance_m(walk) / 1000;
     out->push_back(ProfilePoint{units.imperial ? km * kMilesPerKm : km, altitude,
                                 sample.has_altitude, first});
     first = false;

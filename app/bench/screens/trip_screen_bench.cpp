@@ -120,7 +120,7 @@ void BM_TripStatsAdd(benchmark::State& s) {
     trip_stats_add_fix(stats, fixes[i]);
     i = (i + 1) & 63;
   }
-  benchmark::DoNotOptimize(stats.distance_m);
+  benchmark::DoNotOptimize(stats.distance_um);
 }
 BENCHMARK(BM_TripStatsAdd)->ArgName("points")->Arg(0)->Arg(1000000)->Unit(benchmark::kNanosecond);
 
