@@ -71,3 +71,23 @@ TEST(LocalTime, ShiftsAcrossMidnightMonthsAndYears) {
   EXPECT_FALSE(format_local_timestamp(fix_with("150607", "2400"), 60, text, sizeof text));
   EXPECT_STREQ(text, "untouched");
 }
+
+// The clock keeps a date's day from call to call: its answers stay those of
+// fix_time_seconds as dates come, go, turn bad and come back.
+TEST(FixClock, AnswersAsFixTimeSeconds) {
+  const char* const dates[] = {"150626", "150626", "160626", "310426", "310426", "150626",
+                               "15062",  "",       "290224", "290225", "150626,", "150626"};
+  const char* const times[] = {"120000", "235959.5", "000000", "120000", "120000", "1200",
+                               "120000", "120000",   "120000", "120000", "246000", "120060"};
+  FixClock clock;
+  for (const char* date : dates) {
+    for (const char* time : times) {
+      long long want = -1, got = -1;
+      const bool ok = fix_time_seconds(date, time, &want);
+      ASSERT_EQ(clock.seconds(date, time, &got), ok) << date << " " << time;
+      if (ok) {
+        ASSERT_EQ(got, want) << date << " " << time;
+      }
+    }
+  }
+}
