@@ -130,7 +130,7 @@ class MapPlacer {
 
   // As place, from the point's kept fixed_degrees: a subtraction and a
   // multiply per axis; place where the kept units are too coarse to tell the
-  // pixel (within 1/128 pixel of a border on the smallest frames).
+  // pixel (within 1/256 pixel of a border).
   bool place_kept(const TrackPoint& point, int32_t lon, int32_t lat, int* x, int* y) const {
     uint32_t px, rise;
     if (!x_kept_.pixels(lon, &px) || !y_kept_.pixels(lat, &rise) || rise >= bottom_) {
@@ -185,18 +185,20 @@ class MapPlacer {
     }
   };
   // The same for kept units of 2^-23 degree. The scale is pixels per unit
-  // in units of 2^-42, so the high word of a product holds the pixel with 10
-  // bits of its fraction, each 2^-10 pixel: the kept point and origin are
-  // each within a unit (under 2^(g - 22) pixel for a scale of about 2^g
-  // pixels per degree, g <= 13: under two bits) and the scale's truncation
-  // costs under one more, so a band of eight on either side of a border
-  // holds every doubt. (Frames are at least 0.045 degree wide: g <= 13.)
+  // in units of 2^-42 (frames with under 2^13 pixels per degree), so the
+  // high word of a product holds the pixel with 10 bits of its fraction,
+  // each 2^-10 pixel. It lies less than 4 of those below the exact value
+  // and less than 2 above it: the kept point and origin are truncated
+  // toward zero by under a unit each (under 2^-10 pixel each), the scale's
+  // truncation costs under 2^-10 pixel over a difference below 2^32 units,
+  // and the product's under one more. So a fraction from 3 to 1019 puts
+  // the exact value strictly inside the same pixel, 2^-10 pixel to spare
+  // for the double arithmetic of map_position.
   static constexpr int kKeptWholeShift = 10;
   static constexpr uint32_t kKeptFraction = (1u << kKeptWholeShift) - 1;
-  static constexpr uint32_t kKeptBand = 8;
-  // The fractions at least a band away from a border.
-  static constexpr uint32_t kKeptClear = kKeptFraction + 1 - 2 * kKeptBand;
-  static bool kept_clear(uint32_t high) { return (high & kKeptFraction) - kKeptBand < kKeptClear; }
+  static constexpr uint32_t kKeptLow = 3;      // the lowest clear fraction
+  static constexpr uint32_t kKeptClear = 1017;  // clear fractions from kKeptLow on
+  static bool kept_clear(uint32_t high) { return (high & kKeptFraction) - kKeptLow < kKeptClear; }
   struct KeptAxis {
     bool fast = false;
     int32_t origin = 0;    // the frame's origin in kept units
@@ -215,7 +217,7 @@ class MapPlacer {
 
   // place_all_points keeps the last pixel as the lowest high words that the
   // fast path places on it with clear fractions (column and whole rise
-  // times 2^kKeptWholeShift, plus kKeptBand) in the low and the high word of
+  // times 2^kKeptWholeShift, plus kKeptLow) in the low and the high word of
   // a key: the next kKeptClear high words are on it too. A pixel that the
   // fast path does not give (left of the map, above the screen, below the
   // origin's row) has kNoKey, which no high word reaches: a scale is at most
@@ -226,8 +228,8 @@ class MapPlacer {
     constexpr int kLimit = 1 << (31 - kKeptWholeShift);  // keys stay below 2^31
     const int rise = static_cast<int>(bottom_) - 1 - y;
     if (x < 0 || x >= kLimit || y < 0 || rise < 0 || rise >= kLimit) return kNoKey;
-    const uint32_t low = static_cast<uint32_t>(x) << kKeptWholeShift | kKeptBand;
-    const uint32_t high = static_cast<uint32_t>(rise) << kKeptWholeShift | kKeptBand;
+    const uint32_t low = static_cast<uint32_t>(x) << kKeptWholeShift | kKeptLow;
+    const uint32_t high = static_cast<uint32_t>(rise) << kKeptWholeShift | kKeptLow;
     return static_cast<uint64_t>(high) << 32 | low;
   }
   struct Walk;

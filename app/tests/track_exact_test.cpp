@@ -405,6 +405,35 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
   map_set_screen(320, 240);
 }
 
+// Points a few 2^-11 pixel either side of every pixel border, where the
+// kept units' truncation counts most: frames of near 2^13 pixels per degree
+// (the most a kept frame has), across the zero meridian and the equator
+// (point and origin truncated in opposite directions) and beside them.
+TEST(MapPlacerExact, KeptUnitsBesideTheBorders) {
+  for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    map_set_screen(screen.first, screen.second);
+    for (const double per_degree : {8191.9, 8100.0, 6007.3, 1234.5}) {
+      for (const double origin : {-0.0123456789, 0.0, 17.0000001, -33.3}) {
+        const double lon_span = map_width() / per_degree;
+        const MapFrame frame{origin, origin * 0.7, lon_span, lon_span * map_height() / map_width(),
+                             true};
+        std::vector<TrackPoint> points;
+        for (int px = -1; px <= static_cast<int>(map_width()) + 1; ++px) {
+          for (int j = -12; j <= 12; ++j) {
+            const double lon = frame.origin_lon + (px + j / 2048.0) * frame.lon_span / map_width();
+            const double lat = frame.origin_lat + (px % 130 + j / 2048.0) * frame.lat_span /
+                                                      map_height();
+            points.push_back(TrackPoint{lon, lat, 0, nullptr});
+          }
+        }
+        expect_same_pixels(frame, points,
+                           std::to_string(per_degree) + " per degree at " + std::to_string(origin));
+      }
+    }
+  }
+  map_set_screen(320, 240);
+}
+
 // A walk in small steps, as a track is: most points stay on the pixel
 // before them, others cross a border; it loops off the map on every side
 // (west of the origin, east of the last column, above the screen, below the
