@@ -270,15 +270,24 @@ struct Loader {
 };
 
 // The first newline in [p, end), or null: four bytes a word (the C
-// library's memchr goes byte by byte on the device).
-char* find_newline(char* p, char* end) {
+// library's memchr goes byte by byte on the device). Out of line, so that
+// its constants stay in registers.
+__attribute__((noinline)) char* find_newline(char* p, char* end) {
   for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
     if (*p == '\n') return p;
   }
   using Word = uint32_t __attribute__((may_alias));
-  for (; end - p >= 4; p += 4) {
-    const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
-    if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;  // a zero byte: a newline
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+  if (end - p >= 4) {
+    char* const last = end - 4;
+    do {
+      const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
+      p += 4;
+      // The lowest bit set marks the first zero byte, a newline (a borrow
+      // marks only bytes above it).
+      const uint32_t zeros = (w - 0x01010101u) & ~w & 0x80808080u;
+      if (zeros != 0) return p + ((__builtin_ctz(zeros) >> 3) - 4);
+    } while (p <= last);
   }
   for (; p < end; ++p) {
     if (*p == '\n') return p;
