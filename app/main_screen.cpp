@@ -255,9 +255,10 @@ int profile_column(long i, long n) {
 // profile_column in integers: below 2^24 the float product i * map_width is
 // exact, and so is the truncated float quotient floor(i * W / n): rounding
 // up to the next integer q + 1 would need n >= 2^(24 - k) for a quotient of
-// at least 2^k, so a product of 2^24 or more.
-int profile_column_int(long i, long n) {
-  const long width = static_cast<long>(map_width());
+// at least 2^k, so a product of 2^24 or more. width: map_width(), a whole
+// number, taken once by the caller (a float conversion is a library call on
+// the device).
+int profile_column_int(long i, long n, long width) {
   if (n < width) return static_cast<int>(i);
   const uint64_t product = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
   if (i < 0 || product >= (1u << 24)) return profile_column(i, n);
@@ -439,7 +440,7 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   long i = 0;
   const long width = static_cast<long>(map_width());
   while (i < n) {
-    const int column = profile_column_int(i, n);
+    const int column = profile_column_int(i, n, width);
     // The points of this column run up to the first one with a larger
     // column; start from the exact-arithmetic estimate and correct it by
     // the float computation, which is monotonic in i.
@@ -452,8 +453,8 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
     }
     long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
     if (end <= i) end = i + 1;
-    while (end > i + 1 && profile_column_int(end - 1, n) > column) --end;
-    while (end < n && profile_column_int(end, n) <= column) ++end;
+    while (end > i + 1 && profile_column_int(end - 1, n, width) > column) --end;
+    while (end < n && profile_column_int(end, n, width) <= column) ++end;
     if (cache.block_words > 0) {
       // The column's rows as a set: drawing a pixel twice changes nothing.
       uint32_t rows[kMaxRowWords] = {};
@@ -715,7 +716,8 @@ bool file_exists(const char* fixed_path) {
 }  // namespace
 
 int profile_column_of(long i, long n, bool integer) {
-  return integer ? profile_column_int(i, n) : profile_column(i, n);
+  return integer ? profile_column_int(i, n, static_cast<long>(map_width()))
+                 : profile_column(i, n);
 }
 
 int profile_row_of(float altitude, int smallest, int largest, bool integer) {

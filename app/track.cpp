@@ -265,15 +265,24 @@ struct Loader {
 };
 
 // The first newline in [p, end), or null: four bytes a word (the C
-// library's memchr goes byte by byte on the device).
-char* find_newline(char* p, char* end) {
+// library's memchr goes byte by byte on the device). Out of line, so that
+// its constants stay in registers.
+__attribute__((noinline)) char* find_newline(char* p, char* end) {
   for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
     if (*p == '\n') return p;
   }
   using Word = uint32_t __attribute__((may_alias));
-  for (; end - p >= 4; p += 4) {
-    const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
-    if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;  // a zero byte: a newline
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+  if (end - p >= 4) {
+    char* const last = end - 4;
+    do {
+      const uint32_t w = *reinterpret_cast<const Word*>(p) ^ 0x0a0a0a0au;
+      p += 4;
+      // The lowest bit set marks the first zero byte, a newline (a borrow
+      // marks only bytes above it).
+      const uint32_t zeros = (w - 0x01010101u) & ~w & 0x80808080u;
+      if (zeros != 0) return p + ((__builtin_ctz(zeros) >> 3) - 4);
+    } while (p <= last);
   }
   for (; p < end; ++p) {
     if (*p == '\n') return p;
@@ -470,6 +479,66 @@ int32_t fixed_degrees(double degrees) {
   return static_cast<int32_t>(v);
 }
 
+// What place_all_points needs beyond its loop, on its stack.
+struct MapPlacer::Walk {
+  const MapPlacer* placer;
+  int* last_x;
+  int* last_y;
+  void (*visit)(void* context, int x, int y);
+  void* context;
+};
+
+// A point that is not on the last pixel as the fast path finds it, with its
+// high words (both kNoHigh: the fast path has none): its pixel, handed on
+// when new and inside, becomes the last one. Returns the last pixel's key.
+__attribute__((noinline, cold)) uint64_t MapPlacer::next_pixel(uint32_t hx, uint32_t hy,
+                                                          const TrackPoint& point,
+                                                          const Walk& w) {
+  const MapPlacer& m = *w.placer;
+  int x = static_cast<int>(hx >> kKeptWholeShift);
+  int y = static_cast<int>(m.bottom_) - 1 - static_cast<int>(hy >> kKeptWholeShift);
+  if (!kept_clear(hx) || !kept_clear(hy) || y < 0) m.place(point, &x, &y);
+  if (x != *w.last_x || y != *w.last_y) {
+    if (m.is_inside(x, y)) w.visit(w.context, x, y);
+    *w.last_x = x;
+    *w.last_y = y;
+  }
+  return m.pixel_key(*w.last_x, *w.last_y);
+}
+
+long MapPlacer::place_all_points(const TrackPoint* first, const int32_t* kept, int* last_x,
+                                 int* last_y, void (*visit)(void* context, int x, int y),
+                                 void* context) const {
+  const Walk walk{this, last_x, last_y, visit, context};
+  const int32_t* const kept_first = kept;
+  // An axis that is not fast has its origin past every kept unit.
+  const int32_t x_origin = x_kept_.fast ? x_kept_.origin : INT32_MAX;
+  const int32_t y_origin = y_kept_.fast ? y_kept_.origin : INT32_MAX;
+  const uint32_t x_scale = x_kept_.scale, y_scale = y_kept_.scale;
+  uint64_t key = pixel_key(*last_x, *last_y);
+  uint32_t x_low = static_cast<uint32_t>(key), y_low = static_cast<uint32_t>(key >> 32);
+  for (const TrackPoint* p = first; p != nullptr; p = p->next, kept += 2) {
+    const int32_t lon = kept[0], lat = kept[1];
+    if (lon >= x_origin && lat >= y_origin) {
+      const uint32_t hx = static_cast<uint32_t>(
+          static_cast<uint64_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(x_origin)) *
+              x_scale >> 32);
+      const uint32_t hy = static_cast<uint32_t>(
+          static_cast<uint64_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(y_origin)) *
+              y_scale >> 32);
+      // Neighbours on a track mostly share a pixel: a subtraction and a
+      // comparison per axis tell it and that the fractions are clear.
+      if (hx - x_low < kKeptClear && hy - y_low < kKeptClear) continue;
+      key = next_pixel(hx, hy, *p, walk);
+    } else {
+      key = next_pixel(kNoHigh, kNoHigh, *p, walk);
+    }
+    x_low = static_cast<uint32_t>(key);
+    y_low = static_cast<uint32_t>(key >> 32);
+  }
+  return (kept - kept_first) / 2;
+}
+
 MapPlacer::MapPlacer(const MapFrame& frame)
     : frame_(frame),
       bottom_(static_cast<uint32_t>(g_screen_height - 51)),
@@ -501,10 +570,11 @@ MapPlacer::MapPlacer(const MapFrame& frame)
     if (!(k < 8192.0)) return;
     a.scale = static_cast<uint32_t>(std::ldexp(k, 42 - kFixedDegreeBits));
     a.origin = fixed_degrees(origin);
-    a.fast = a.scale != 0 && a.origin != kNoFixedDegrees;
+    // High words then stay below kNoKey.
+    a.fast = a.scale != 0 && a.scale <= kNoKey && a.origin != kNoFixedDegrees;
   };
   setup_kept(x_kept_, frame.origin_lon, frame.lon_span, g_map_width);
   setup_kept(y_kept_, frame.origin_lat, frame.lat_span, g_map_height);
   // Rows below the map's bottom or past a tall screen: the general way.
-  if (g_screen_height < 51) y_.fast = false;
+  if (g_screen_height < 51) y_.fast = y_kept_.fast = false;
 }

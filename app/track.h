@@ -119,52 +119,18 @@ class MapPlacer {
   template <typename Visit>
   long place_all(const TrackPoint* first, const int32_t* kept, int* last_x, int* last_y,
                  Visit visit) const {
-    const int32_t* const kept_first = kept;
-    // An axis that is not fast has its origin past every kept unit.
-    const int32_t x_origin = x_kept_.fast ? x_kept_.origin : INT32_MAX;
-    const int32_t y_origin = y_kept_.fast ? y_kept_.origin : INT32_MAX;
-    const uint32_t x_scale = x_kept_.scale, y_scale = y_kept_.scale;
-    const int bottom = static_cast<int>(bottom_);
-    int lx = *last_x, ly = *last_y;
-    for (const TrackPoint* p = first; p != nullptr; p = p->next, kept += 2) {
-      const int32_t lon = kept[0], lat = kept[1];
-      int x = 0, y = 0;
-      bool inside;
-      if (lon >= x_origin && lat >= y_origin) {
-        const uint32_t hx = static_cast<uint32_t>(
-            static_cast<uint64_t>(static_cast<uint32_t>(lon) - static_cast<uint32_t>(x_origin)) *
-                x_scale >> 32);
-        const uint32_t hy = static_cast<uint32_t>(
-            static_cast<uint64_t>(static_cast<uint32_t>(lat) - static_cast<uint32_t>(y_origin)) *
-                y_scale >> 32);
-        x = static_cast<int>(hx >> kKeptWholeShift);
-        y = bottom - static_cast<int>(hy >> kKeptWholeShift) - 1;
-        // Both fractions at least a band away from a border, and a row on
-        // the screen; else the general way.
-        if ((hx & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand &&
-            (hy & kKeptFraction) - kKeptBand <= kKeptFraction - 2 * kKeptBand && y >= 0) {
-          // Neighbours on a track mostly share a pixel, and with it whether
-          // it is inside: only a new pixel is handed on.
-          if (x == lx && y == ly) continue;
-          inside = y >= 60 && x <= right_;
-        } else {
-          inside = place(*p, &x, &y);
-        }
-      } else {
-        inside = place(*p, &x, &y);
-      }
-      if (inside && (x != lx || y != ly)) visit(x, y);
-      lx = x;
-      ly = y;
-    }
-    *last_x = lx;
-    *last_y = ly;
-    return (kept - kept_first) / 2;
+    return place_all_points(
+        first, kept, last_x, last_y,
+        [](void* v, int x, int y) { (*static_cast<Visit*>(v))(x, y); }, &visit);
   }
+  // place_all with the visit as a function and its context: the loop in
+  // its own function keeps the frame's factors in registers.
+  long place_all_points(const TrackPoint* first, const int32_t* kept, int* last_x, int* last_y,
+                        void (*visit)(void* context, int x, int y), void* context) const;
 
   // As place, from the point's kept fixed_degrees: a subtraction and a
   // multiply per axis; place where the kept units are too coarse to tell the
-  // pixel (within 1/128 pixel of a border on the smallest frames).
+  // pixel (within 1/256 pixel of a border).
   bool place_kept(const TrackPoint& point, int32_t lon, int32_t lat, int* x, int* y) const {
     uint32_t px, rise;
     if (!x_kept_.pixels(lon, &px) || !y_kept_.pixels(lat, &rise) || rise >= bottom_) {
@@ -186,6 +152,11 @@ class MapPlacer {
   }
 
  private:
+  // What place says of the pixel it gives.
+  bool is_inside(int x, int y) const {
+    return y >= 60 && y <= static_cast<int>(bottom_) + 1 && x >= 0 && x <= right_;
+  }
+
   struct Axis {
     bool fast = false;     // false: every point by map_position
     int point_shift = 0;   // degrees in units of 2^-point_shift
@@ -214,30 +185,58 @@ class MapPlacer {
     }
   };
   // The same for kept units of 2^-23 degree. The scale is pixels per unit
-  // in units of 2^-42, so the high word of a product holds the pixel with 10
-  // bits of its fraction, each 2^-10 pixel: the kept point and origin are
-  // each within a unit (under 2^(g - 22) pixel for a scale of about 2^g
-  // pixels per degree, g <= 13: under two bits) and the scale's truncation
-  // costs under one more, so a band of eight on either side of a border
-  // holds every doubt. (Frames are at least 0.045 degree wide: g <= 13.)
+  // in units of 2^-42 (frames with under 2^13 pixels per degree), so the
+  // high word of a product holds the pixel with 10 bits of its fraction,
+  // each 2^-10 pixel. It lies less than 4 of those below the exact value
+  // and less than 2 above it: the kept point and origin are truncated
+  // toward zero by under a unit each (under 2^-10 pixel each), the scale's
+  // truncation costs under 2^-10 pixel over a difference below 2^32 units,
+  // and the product's under one more. So a fraction from 3 to 1019 puts
+  // the exact value strictly inside the same pixel, 2^-10 pixel to spare
+  // for the double arithmetic of map_position.
   static constexpr int kKeptWholeShift = 10;
   static constexpr uint32_t kKeptFraction = (1u << kKeptWholeShift) - 1;
-  static constexpr uint32_t kKeptBand = 8;
+  static constexpr uint32_t kKeptLow = 3;      // the lowest clear fraction
+  static constexpr uint32_t kKeptClear = 1017;  // clear fractions from kKeptLow on
+  static bool kept_clear(uint32_t high) { return (high & kKeptFraction) - kKeptLow < kKeptClear; }
   struct KeptAxis {
     bool fast = false;
     int32_t origin = 0;    // the frame's origin in kept units
-    uint32_t scale = 0;
+    uint32_t scale = 0;    // at most kNoKey
     bool pixels(int32_t units, uint32_t* whole) const {
       if (!fast || units < origin) return false;
       // The difference lies below 2^32: exact as unsigned.
       const uint32_t high = static_cast<uint32_t>(
           static_cast<uint64_t>(static_cast<uint32_t>(units) - static_cast<uint32_t>(origin)) *
               scale >> 32);
-      if ((high & kKeptFraction) - kKeptBand > kKeptFraction - 2 * kKeptBand) return false;
+      if (!kept_clear(high)) return false;
       *whole = high >> kKeptWholeShift;
       return true;
     }
   };
+
+  // place_all_points keeps the last pixel as the lowest high words that the
+  // fast path places on it with clear fractions (column and whole rise
+  // times 2^kKeptWholeShift, plus kKeptLow) in the low and the high word of
+  // a key: the next kKeptClear high words are on it too. A pixel that the
+  // fast path does not give (left of the map, above the screen, below the
+  // origin's row) has kNoKey, which no high word reaches: a scale is at most
+  // kNoKey, and a high word below its scale.
+  static constexpr uint32_t kNoKey = UINT32_MAX - kKeptFraction;
+  static constexpr uint32_t kNoHigh = UINT32_MAX;  // never clear: no fast place
+  uint64_t pixel_key(int x, int y) const {
+    constexpr int kLimit = 1 << (31 - kKeptWholeShift);  // keys stay below 2^31
+    const int rise = static_cast<int>(bottom_) - 1 - y;
+    if (x < 0 || x >= kLimit || y < 0 || rise < 0 || rise >= kLimit) return kNoKey;
+    const uint32_t low = static_cast<uint32_t>(x) << kKeptWholeShift | kKeptLow;
+    const uint32_t high = static_cast<uint32_t>(rise) << kKeptWholeShift | kKeptLow;
+    return static_cast<uint64_t>(high) << 32 | low;
+  }
+  struct Walk;
+  // The rest of place_all_points, for the few points off the last pixel.
+  __attribute__((cold)) static uint64_t next_pixel(uint32_t hx, uint32_t hy,
+                                                   const TrackPoint& point, const Walk& walk);
+
   MapFrame frame_;
   Axis x_;
   Axis y_;

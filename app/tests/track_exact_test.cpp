@@ -4,6 +4,7 @@
 // generated and real tracks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +401,86 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
     // A frame without points, and a one-point frame.
     expect_same_pixels(compute_map_frame(nullptr, nullptr), {TrackPoint{0.05, 0.05, 0, nullptr}},
                        "no points");
+  }
+  map_set_screen(320, 240);
+}
+
+// Points a few 2^-11 pixel either side of every pixel border, where the
+// kept units' truncation counts most: frames of near 2^13 pixels per degree
+// (the most a kept frame has), across the zero meridian and the equator
+// (point and origin truncated in opposite directions) and beside them.
+TEST(MapPlacerExact, KeptUnitsBesideTheBorders) {
+  for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    map_set_screen(screen.first, screen.second);
+    for (const double per_degree : {8191.9, 8100.0, 6007.3, 1234.5}) {
+      for (const double origin : {-0.0123456789, 0.0, 17.0000001, -33.3}) {
+        const double lon_span = map_width() / per_degree;
+        const MapFrame frame{origin, origin * 0.7, lon_span, lon_span * map_height() / map_width(),
+                             true};
+        std::vector<TrackPoint> points;
+        for (int px = -1; px <= static_cast<int>(map_width()) + 1; ++px) {
+          for (int j = -12; j <= 12; ++j) {
+            const double lon = frame.origin_lon + (px + j / 2048.0) * frame.lon_span / map_width();
+            const double lat = frame.origin_lat + (px % 130 + j / 2048.0) * frame.lat_span /
+                                                      map_height();
+            points.push_back(TrackPoint{lon, lat, 0, nullptr});
+          }
+        }
+        expect_same_pixels(frame, points,
+                           std::to_string(per_degree) + " per degree at " + std::to_string(origin));
+      }
+    }
+  }
+  map_set_screen(320, 240);
+}
+
+// A walk in small steps, as a track is: most points stay on the pixel
+// before them, others cross a border; it loops off the map on every side
+// (west of the origin, east of the last column, above the screen, below the
+// rows) and back, on frames from small to large. It is placed a few points
+// at a time, as passes place the points added since the one before: after
+// each piece the last pixel must be the last point's (the cross is drawn
+// there), outside the map too.
+TEST(MapPlacerExact, StepsOnAndOffTheMap) {
+  std::mt19937 rng(2718);
+  for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    map_set_screen(screen.first, screen.second);
+    for (const double span : {0.021, 0.09, 3.0}) {
+      const MapFrame frame{7.4 - span / 2, -45.6 - span / 2, span,
+                           span * map_height() / map_width(), true};
+      std::vector<TrackPoint> list;
+      std::vector<int32_t> kept;
+      for (int i = 0; i < 60000; ++i) {
+        const double t = i * 0.0001;
+        list.push_back(TrackPoint{7.4 + 1.3 * frame.lon_span * std::sin(3 * t),
+                                  -45.6 + 1.4 * frame.lat_span * std::cos(5 * t), 0, nullptr});
+        kept.push_back(fixed_degrees(list.back().lon));
+        kept.push_back(fixed_degrees(list.back().lat));
+      }
+      const std::string what = "span " + std::to_string(span);
+      std::vector<std::pair<int, int>> expected, visited;
+      int px = -1, py = -1;
+      for (const TrackPoint& p : list) {
+        int x = 0, y = 0;
+        if (map_position(frame, p, &x, &y) && (x != px || y != py)) expected.emplace_back(x, y);
+        px = x;
+        py = y;
+      }
+      const MapPlacer placer(frame);
+      int last_x = -1, last_y = -1;
+      for (size_t i = 0; i < list.size();) {
+        const size_t end = std::min(list.size(), i + 1 + rng() % 40);
+        for (size_t j = i; j < end; ++j) list[j].next = j + 1 < end ? &list[j + 1] : nullptr;
+        placer.place_all(&list[i], &kept[2 * i], &last_x, &last_y,
+                         [&](int x, int y) { visited.emplace_back(x, y); });
+        int x = 0, y = 0;
+        map_position(frame, list[end - 1], &x, &y);
+        ASSERT_EQ(std::make_pair(last_x, last_y), std::make_pair(x, y))
+            << what << ", point " << end;
+        i = end;
+      }
+      EXPECT_EQ(visited, expected) << what;
+    }
   }
   map_set_screen(320, 240);
 }
