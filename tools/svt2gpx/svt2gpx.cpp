@@ -56,11 +56,9 @@ std::vector<std::string> card_tracks(const std::string& tracks) {
   if (d == nullptr) return {};
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
-    char* end = nullptr;
-    if (std::strncmp(name, "past-", 5) != 0) continue;
-    const long n = std::strtol(name + 5, &end, 10);
-    if (end == name + 5 || std::strcmp(end, ".svt") != 0 || n < 0) continue;
-    past.emplace_back(n, tracks + "/" + name);
+    // The names the track reader takes for recordings: past-N.svt, N digits.
+    if (std::strncmp(name, "past-", 5) != 0 || !svt_is_recorded_track(name)) continue;
+    past.emplace_back(std::strtol(name + 5, nullptr, 10), tracks + "/" + name);
   }
   closedir(d);
   std::sort(past.begin(), past.end());

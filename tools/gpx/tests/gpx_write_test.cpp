@@ -372,8 +372,9 @@ TEST(Svt2gpx, CardFolderWithBookmarks) {
   const std::string card = "/card/selvaro";
   root.mkdirs(card + "/tracks");
   const std::string line = fix_at("120000", "150607", 0);
+  // Only past-N with N in digits is a recording, as the track reader judges it.
   for (const char* name : {"past-10.svt", "past-2.svt", "current.svt", "reference.svt",
-                           "past-x.svt"}) {
+                           "past-x.svt", "past-+3.svt", "past- 4.svt", "past-5.svt.svt"}) {
     root.write_file(card + "/tracks/" + name, line);
   }
   root.write_file(card + "/tracks/notes.txt", "not a track\n");
