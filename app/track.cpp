@@ -153,21 +153,11 @@ struct PointTexts {
 // Finds fields 0-9 of the text (up to its end); false when it has fewer or
 // when one the point needs is longer than a record's field (the general
 // reader cuts those, and the cut decides the value).
-// The bytes that end a field: a comma and those that end the text.
-struct FieldEnds {
-  bool at[256] = {};
-  constexpr FieldEnds() {
-    at[static_cast<unsigned char>(',')] = at[0] = at[static_cast<unsigned char>('\r')] =
-        at[static_cast<unsigned char>('\n')] = at[static_cast<unsigned char>('*')] = true;
-  }
-};
-constexpr FieldEnds kFieldEnds;
-
 bool find_point_texts(const char* text, PointTexts* t) {
   const char* p = text;
   for (int i = 0; i < 10; ++i) {
     t->start[i] = p;
-    while (!kFieldEnds.at[static_cast<unsigned char>(*p)]) ++p;
+    while (!kFixFieldEnds(*p)) ++p;
     t->end[i] = p;
     if (t->end[i] - t->start[i] > kFieldSize - 1) return false;
     if (*p != ',') return i == 9;
@@ -241,7 +231,7 @@ struct Loader {
     int fields = 10;
     for (const char* p = t.end[9]; fields < 16 && *p == ',';) {
       start[fields] = ++p;
-      while (!kFieldEnds.at[static_cast<unsigned char>(*p)]) ++p;
+      while (!kFixFieldEnds(*p)) ++p;
       end[fields++] = p;
     }
     const int64_t lat = lat_reader.nano_minutes(t.start[1], t.end[1]);

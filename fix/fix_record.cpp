@@ -112,16 +112,6 @@ int split_fix_text(const char* text, FixRecord& record) {
 
 namespace {
 
-// The bytes that end a field: a comma and those that end the text.
-struct FieldStops {
-  bool at[256] = {};
-  constexpr FieldStops() {
-    at[static_cast<unsigned char>(',')] = at[0] = at[static_cast<unsigned char>('\r')] =
-        at[static_cast<unsigned char>('\n')] = at[static_cast<unsigned char>('*')] = true;
-  }
-};
-constexpr FieldStops kFieldStops;
-
 inline bool digit_at(const char* p) { return static_cast<unsigned>(*p - '0') <= 9; }
 
 }  // namespace
@@ -141,7 +131,7 @@ bool fix_text_is_recorded(const char* text) {
     int digits = 0;  // ahead of an optional fraction
     switch (kKinds[index]) {
       case kAny:
-        while (!kFieldStops.at[static_cast<unsigned char>(*p)]) ++p;
+        while (!kFixFieldEnds(*p)) ++p;
         break;
       case kTime: digits = 6; break;
       case kLatitude: digits = 4; break;
@@ -180,7 +170,7 @@ bool fix_text_is_recorded(const char* text) {
     }
     if (p - field > kFieldSize - 1) return false;
     // Sixteen separators, and the text ends after the seventeenth field.
-    if (index + 1 == kFixFieldCount) return *p != ',' && kFieldStops.at[static_cast<unsigned char>(*p)];
+    if (index + 1 == kFixFieldCount) return *p != ',' && kFixFieldEnds(*p);
     if (*p != ',') return false;
     ++p;
   }

@@ -77,6 +77,18 @@ int read_track_line(std::FILE* stream, FixRecord& record);
 // -1 at end of file or on a read error.
 int read_recorded_line(std::FILE* stream, FixRecord& record);
 
+// The bytes that end a field of a line's text: the separator and those
+// that end the text (NUL, CR, LF, and "*" before an NMEA checksum).
+struct FixFieldEnds {
+  bool at[256] = {};
+  constexpr FixFieldEnds() {
+    at[static_cast<unsigned char>(',')] = at[0] = at[static_cast<unsigned char>('\r')] =
+        at[static_cast<unsigned char>('\n')] = at[static_cast<unsigned char>('*')] = true;
+  }
+  bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+};
+inline constexpr FixFieldEnds kFixFieldEnds;
+
 // Whether a line's text (up to a NUL, CR, LF or "*") has exactly the shape
 // of the records the daemon writes from a receiver's fix: seventeen fields
 // of at most 19 characters; time hhmmss with an optional fraction; latitude

@@ -54,6 +54,20 @@ struct Noise {
   }
 };
 
+// The figures of two statistics of the same points, field by field.
+void expect_same_figures(const TripStats& a, const TripStats& b) {
+  EXPECT_EQ(a.points, b.points);
+  EXPECT_EQ(a.distance_um, b.distance_um);
+  EXPECT_EQ(a.ascent, b.ascent);
+  EXPECT_EQ(a.descent, b.descent);
+  EXPECT_EQ(a.highest_m, b.highest_m);
+  EXPECT_EQ(a.lowest_m, b.lowest_m);
+  EXPECT_EQ(a.first_time, b.first_time);
+  EXPECT_EQ(a.last_time, b.last_time);
+  EXPECT_EQ(a.moving_s, b.moving_s);
+  EXPECT_EQ(a.moving_distance_um, b.moving_distance_um);
+}
+
 }  // namespace
 
 TEST(TripStats, ClimbHysteresis) {
@@ -237,10 +251,7 @@ TEST(TripStats, PointsFollowTheMapRule) {
   track_list_load(list, root.path(file).c_str());
   EXPECT_EQ(s.points, track_list_count(list));
   track_list_destroy(list);
-  EXPECT_EQ(kept.points, s.points);
-  EXPECT_EQ(kept.distance_um, s.distance_um);
-  EXPECT_EQ(kept.descent, s.descent);
-  EXPECT_EQ(kept.last_time, s.last_time);
+  expect_same_figures(kept, s);
   EXPECT_EQ(s.points, 3);
   EXPECT_EQ(s.lowest_m, 480);
   EXPECT_EQ(s.highest_m, 500);
@@ -361,14 +372,7 @@ TEST(TripStats, RealCaptures) {
     list->trip = &loaded;
     track_list_load(list, root.path("/current.svt").c_str(), TrackLines::kWholeOnly);
     track_list_destroy(list);
-    EXPECT_EQ(loaded.points, s.points);
-    EXPECT_EQ(loaded.distance_um, s.distance_um);
-    EXPECT_EQ(loaded.ascent, s.ascent);
-    EXPECT_EQ(loaded.descent, s.descent);
-    EXPECT_EQ(loaded.first_time, s.first_time);
-    EXPECT_EQ(loaded.last_time, s.last_time);
-    EXPECT_EQ(loaded.moving_s, s.moving_s);
-    EXPECT_EQ(loaded.moving_distance_um, s.moving_distance_um);
+    expect_same_figures(loaded, s);
     EXPECT_EQ(s.points, c.points);
     EXPECT_NEAR(trip_distance_m(s), c.distance_m, 0.05);
     EXPECT_NEAR(trip_ascent_m(s), c.ascent_m, 0.01);
@@ -503,16 +507,7 @@ TEST(TripStats, LoaderReadsOddLinesAsRecords) {
   track_list_load(list, root.path("/odd.svt").c_str(), TrackLines::kAny);
   track_list_destroy(list);
   EXPECT_EQ(s.points, 13);
-  EXPECT_EQ(loaded.points, s.points);
-  EXPECT_EQ(loaded.distance_um, s.distance_um);
-  EXPECT_EQ(loaded.ascent, s.ascent);
-  EXPECT_EQ(loaded.descent, s.descent);
-  EXPECT_EQ(loaded.highest_m, s.highest_m);
-  EXPECT_EQ(loaded.lowest_m, s.lowest_m);
-  EXPECT_EQ(loaded.first_time, s.first_time);
-  EXPECT_EQ(loaded.last_time, s.last_time);
-  EXPECT_EQ(loaded.moving_s, s.moving_s);
-  EXPECT_EQ(loaded.moving_distance_um, s.moving_distance_um);
+  expect_same_figures(loaded, s);
   EXPECT_GT(s.moving_s, 0);
   EXPECT_GT(s.distance_um, 0);
 }
