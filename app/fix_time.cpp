@@ -86,12 +86,7 @@ bool time_of_day(const char* utc_time, int* seconds) {
 }  // namespace
 
 bool fix_time_seconds(const char* date, const char* utc_time, long long* seconds) {
-  long long day = 0;
-  int in_day = 0;
-  const long key = date_key(date);
-  if (key < 0 || !time_of_day(utc_time, &in_day) || !date_start(key, &day)) return false;
-  *seconds = day + in_day;
-  return true;
+  return FixClock().seconds(date, utc_time, seconds);
 }
 
 bool FixClock::seconds(const char* date, const char* utc_time, long long* seconds) {

@@ -236,9 +236,9 @@ struct Loader {
     }
     const int64_t lat = lat_reader.nano_minutes(t.start[1], t.end[1]);
     const int64_t lon = lon_reader.nano_minutes(t.start[3], t.end[3]);
+    // An empty altitude reads as 0, and is no altitude.
     TripSample sample{south ? -lat : lat, west ? -lon : lon, 0, altitude, t.start[8] != t.end[8],
                       false, false, false};
-    if (!sample.has_altitude) sample.altitude = 0.0f;
     if (fields > 15) sample.has_time = clock.seconds(start[15], t.start[0], &sample.time);
     if (fields > 13) trip_speed_text(start[13], end[13], &sample);
     trip_stats_add(*list->trip, sample);

@@ -76,12 +76,55 @@ struct RsqrtTable {
 };
 constexpr RsqrtTable kRsqrt;
 
-// A number field as the track reads it (strtof's rule). The plain decimals
-// receivers write go through the loader's exact integer reader, which gives
-// strtof's bits without the C library's float parsing (thousands of
-// instructions on a CPU without an FPU); an empty field is no number.
+// A number field as the track reads it (strtof's rule, the text cut as a
+// record's field is cut); false for an empty or unreadable one. The plain
+// decimals receivers write go through the loader's exact integer reader,
+// which gives strtof's bits without the C library's float parsing
+// (thousands of instructions on a CPU without an FPU).
+bool number_text(const char* text, const char* end, float* value) {
+  if (end - text > kFieldSize - 1) end = text + (kFieldSize - 1);
+  if (end == text) return false;
+  if (decimal_text_float(text, end, value)) return true;
+  char buf[kFieldSize];
+  std::memcpy(buf, text, static_cast<size_t>(end - text));
+  buf[end - text] = '\0';
+  char* stop = nullptr;
+  *value = std::strtof(buf, &stop);
+  return stop != buf && std::isfinite(*value);
+}
+
+// Unsigned nano-minutes of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) up
+// to end: blanks, then digits with one point, decimals beyond nine dropped
+// (the position reader has judged the text an angle already).
+long long angle_nano_minutes(const char* text, const char* end) {
+  static const uint32_t kScale[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
+                                      10000u,      1000u,      100u,      10u,       1u};
+  // Beyond this the text is no angle of this earth; held there, so that
+  // differences of positions cannot overflow.
+  constexpr uint32_t kWholeLimit = 99999999u;
+  const char* p = text;
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  uint32_t whole = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    whole = whole > kWholeLimit / 10 ? kWholeLimit : whole * 10 + static_cast<uint32_t>(*p - '0');
+  }
+  uint32_t fraction = 0;
+  int decimals = 0;
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9' && decimals < 9; ++p, ++decimals) {
+      fraction = fraction * 10 + static_cast<uint32_t>(*p - '0');
+    }
+  }
+  const uint32_t degrees = whole / 100;
+  const uint32_t minutes = whole - degrees * 100;
+  return static_cast<long long>(degrees) * kNanoMinutesPerDegree +
+         static_cast<long long>(minutes) * 1000000000LL +
+         static_cast<long long>(uint64_t{fraction} * kScale[decimals]);
+}
+
+// The same for a record's field.
 bool number_field(const char* text, float* value) {
-  return trip_number_text(text, text + std::strlen(text), value);
+  return number_text(text, text + std::strlen(text), value);
 }
 
 // Metres of a long step, in double.
@@ -218,8 +261,8 @@ void format_duration(char* out, long long seconds) {
 
 void sample_of_fix(const FixRecord& fix, bool south, bool west, TripSample* sample) {
   TripSample s;
-  s.lat = trip_angle_nano_minutes(fix.latitude, fix.latitude + std::strlen(fix.latitude));
-  s.lon = trip_angle_nano_minutes(fix.longitude, fix.longitude + std::strlen(fix.longitude));
+  s.lat = angle_nano_minutes(fix.latitude, fix.latitude + std::strlen(fix.latitude));
+  s.lon = angle_nano_minutes(fix.longitude, fix.longitude + std::strlen(fix.longitude));
   if (south) s.lat = -s.lat;
   if (west) s.lon = -s.lon;
   s.has_altitude = number_field(fix.altitude, &s.altitude);
@@ -235,43 +278,7 @@ bool trip_time_of(const char* date, const char* utc_time, long long* seconds) {
   return fix_time_seconds(date, utc_time, seconds);
 }
 
-long long trip_angle_nano_minutes(const char* text, const char* end) {
-  static const uint32_t kScale[10] = {1000000000u, 100000000u, 10000000u, 1000000u, 100000u,
-                                      10000u,      1000u,      100u,      10u,       1u};
-  // Beyond this the text is no angle of this earth; held there, so that
-  // differences of positions cannot overflow.
-  constexpr uint32_t kWholeLimit = 99999999u;
-  const char* p = text;
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  uint32_t whole = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    whole = whole > kWholeLimit / 10 ? kWholeLimit : whole * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  uint32_t fraction = 0;
-  int decimals = 0;
-  if (p < end && *p == '.') {
-    for (++p; p < end && *p >= '0' && *p <= '9' && decimals < 9; ++p, ++decimals) {
-      fraction = fraction * 10 + static_cast<uint32_t>(*p - '0');
-    }
-  }
-  const uint32_t degrees = whole / 100;
-  const uint32_t minutes = whole - degrees * 100;
-  return static_cast<long long>(degrees) * kNanoMinutesPerDegree +
-         static_cast<long long>(minutes) * 1000000000LL +
-         static_cast<long long>(uint64_t{fraction} * kScale[decimals]);
-}
 
-bool trip_number_text(const char* text, const char* end, float* value) {
-  if (end - text > kFieldSize - 1) end = text + (kFieldSize - 1);
-  if (end == text) return false;
-  if (decimal_text_float(text, end, value)) return true;
-  char buf[kFieldSize];
-  std::memcpy(buf, text, static_cast<size_t>(end - text));
-  buf[end - text] = '\0';
-  char* stop = nullptr;
-  *value = std::strtof(buf, &stop);
-  return stop != buf && std::isfinite(*value);
-}
 
 void trip_speed_text(const char* text, const char* end, TripSample* sample) {
   // "[+-]digits[.digits]", up to five integer digits and four decimals, so
@@ -298,7 +305,7 @@ void trip_speed_text(const char* text, const char* end, TripSample* sample) {
     return;
   }
   float knots = 0;
-  sample->has_speed = trip_number_text(text, end, &knots);
+  sample->has_speed = number_text(text, end, &knots);
   sample->slow = sample->has_speed && !(knots * kKmhPerKnot >= static_cast<float>(kTripMovingKmh));
 }
 
@@ -397,12 +404,8 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix) {
 }
 
 void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position) {
-  trip_stats_add_fix_signs(stats, fix, position.lat_south != 0, position.lon_west != 0);
-}
-
-void trip_stats_add_fix_signs(TripStats& stats, const FixRecord& fix, bool south, bool west) {
   TripSample sample;
-  sample_of_fix(fix, south, west, &sample);
+  sample_of_fix(fix, position.lat_south != 0, position.lon_west != 0, &sample);
   trip_stats_add(stats, sample);
 }
 

@@ -90,9 +90,6 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
 // The same for a caller that has read the fix's position already (valid),
 // as the track list has: the position is not read twice.
 void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position);
-// The same with the hemispheres already known (south, west), for a reader
-// that took the position apart itself.
-void trip_stats_add_fix_signs(TripStats& stats, const FixRecord& fix, bool south, bool west);
 
 // Seconds from the first to the latest timed point (0 without time; never
 // negative, also when a receiver's clock stepped back).
@@ -123,13 +120,6 @@ void trip_stats_lines(const TripStats& stats, const TripUnits& units,
 // Seconds since 2000-01-01 of a ddmmyy date (20yy) and an hhmmss[.s] time;
 // false when either is not such a text or holds an impossible value.
 bool trip_time_of(const char* date, const char* utc_time, long long* seconds);
-// Unsigned nano-minutes of an NMEA angle text (ddmm.mmmm or dddmm.mmmm) up
-// to end: blanks, then digits with one point, decimals beyond nine dropped
-// (the position reader has judged the text an angle already).
-long long trip_angle_nano_minutes(const char* text, const char* end);
-// A number field as the track reads it (strtof's rule, the text cut as a
-// record's field is cut); false for an empty or unreadable one.
-bool trip_number_text(const char* text, const char* end, float* value);
 // has_speed and slow of a sample from the knots field up to end: the
 // float rule, strtof(text) * 1.852f below 1, decided on the digits of the
 // plain decimals receivers write.
