@@ -5,16 +5,12 @@
 // "climb", every pass's fix is a new highest altitude (inside the map), so
 // each pass puts the profile on a new scale.
 // Usage: main_screen_pass_bench [climb] [N]
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "fb.h"
 #include "main_screen.h"
-#include "screen.h"
-#include "settings.h"
-#include "temp_root.h"
+#include "screen_bench.h"
 #include "track.h"
 #include "walk.h"
 
@@ -27,16 +23,10 @@ int main(int argc, char** argv) {
   const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1;
   // "Redraw ref1" once per pass is not what is measured.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
-  TempRoot root;
-  prepare_device_standins(root);
-  fb_open();
-  map_set_screen(screen_width, screen_height);
-  LoopState state;
-  AppSettings settings;
-  state.reference_track = track_list_create();
-  state.current_track = track_list_create();
-  for (int i = 0; i < 100000; ++i) track_list_add_fix(state.reference_track, walk_point(i, 100000, 0.3));
-  for (int i = 0; i < 30000; ++i) track_list_add_fix(state.current_track, walk_point(i, 30000, 0.0));
+  ScreenBench b;
+  LoopState& state = b.state;
+  add_walk(state.reference_track, 100000, 0.3);
+  add_walk(state.current_track, 30000, 0.0);
   const FixRecord fix = walk_point(29999, 30000, 0.0);
   state.here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
   for (long i = 0; i < passes; ++i) {
@@ -45,14 +35,11 @@ int main(int argc, char** argv) {
       FixRecord top = fix;
       std::snprintf(top.altitude, sizeof top.altitude, "%ld.0", 1700 + i % 100000);
       track_list_add_fix(state.current_track, top);
-      draw_main_screen(top, state, settings);
+      draw_main_screen(top, state, b.settings);
       continue;
     }
     track_list_add_fix(state.current_track, fix);
-    draw_main_screen(fix, state, settings);
+    draw_main_screen(fix, state, b.settings);
   }
-  main_screen_forget_tracks();
-  track_list_destroy(state.reference_track);
-  track_list_destroy(state.current_track);
   return 0;
 }
