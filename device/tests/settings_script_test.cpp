@@ -60,6 +60,17 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+// The trend mark is the last thing a main-screen pass draws: with it on the
+// screen, the pass is whole.
+bool pass_drawn(const ScreenCapture& shot) {
+  for (const char* mark : {"~", "=", "\x18", "\x19"}) {
+    for (int colour : {0xffff, 0x07e0, 0xf800}) {
+      if (shows_text(shot, font8x16, mark, 168, 240 - 48, colour)) return true;
+    }
+  }
+  return false;
+}
+
 // The card folder with both scripts, and stand-ins for the programs beside
 // them: askbox keeps each dialog's arguments and output in dialogs/N.args
 // and dialogs/N.out (N from 0), so that a test knows which dialog is up and
@@ -103,6 +114,23 @@ class SettingsScript : public ::testing::Test {
     argv.push_back(card + "/" + script);
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<Process>(shell[0], argv);
+  }
+
+  // Waits until the altimeter started by p reads the touchscreen (false
+  // when it does not), then takes its screen after a whole pass: a pass
+  // clears the screen before it draws.
+  bool altimeter_screen(Process& p, ScreenCapture* shot) {
+    if (!wait_until([&] { return p.out().find("done flushing queue") != std::string::npos; },
+                    kWaitMs)) {
+      return false;
+    }
+    wait_until(
+        [&] {
+          *shot = read_screen(root);
+          return pass_drawn(*shot);
+        },
+        kWaitMs);
+    return true;
   }
 
   // Waits until dialog n listens for taps; returns its arguments.
@@ -155,17 +183,6 @@ std::vector<std::string> main_menu(const char* units, const char* position, cons
           std::string("Position: ") + position,
           std::string("Altitude: ") + altitude,
           std::string("Time: ") + time};
-}
-
-// The trend mark is the last thing a main-screen pass draws: with it on the
-// screen, the pass is whole.
-bool pass_drawn(const ScreenCapture& shot) {
-  for (const char* mark : {"~", "=", "\x18", "\x19"}) {
-    for (int colour : {0xffff, 0x07e0, 0xf800}) {
-      if (shows_text(shot, font8x16, mark, 168, 240 - 48, colour)) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -233,17 +250,8 @@ TEST_F(SettingsScript, ChoicesAreSavedAndTheAltimeterStartsWithThem) {
     EXPECT_FALSE(root.exists("/ran"));
 
     screen_tap(root, kMenuX, kMenuRow[1]);  // start the altimeter
-    ASSERT_TRUE(wait_until(
-        [&] { return script->out().find("done flushing queue") != std::string::npos; }, kWaitMs))
-        << script->out();
-    // A pass clears the screen before it draws: take a whole one.
     ScreenCapture shot;
-    wait_until(
-        [&] {
-          shot = read_screen(root);
-          return pass_drawn(shot);
-        },
-        kWaitMs);
+    ASSERT_TRUE(altimeter_screen(*script, &shot)) << script->out();
     save_shot(shot, "settings_started_" + shell.back());
     script->kill(SIGKILL);
     script->wait(kWaitMs);
@@ -327,16 +335,8 @@ TEST_F(SettingsScript, CancelLeavesAndTheLauncherReadsTheFile) {
     setenv("CORRECTIONSIGN", "-", 1);
     auto launcher = start(shell, "selvaro.sh");
     unsetenv("CORRECTIONSIGN");
-    ASSERT_TRUE(wait_until(
-        [&] { return launcher->out().find("done flushing queue") != std::string::npos; },
-        kWaitMs));
     ScreenCapture shot;
-    wait_until(
-        [&] {
-          shot = read_screen(root);
-          return pass_drawn(shot);
-        },
-        kWaitMs);
+    ASSERT_TRUE(altimeter_screen(*launcher, &shot));
     launcher->kill(SIGKILL);
     launcher->wait(kWaitMs);
     EXPECT_TRUE(shows_text(shot, font32x32, "  512", 0, 240 - 48, kWhite));
