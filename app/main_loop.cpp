@@ -51,7 +51,6 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   state.added_time[0] = state.added_date[0] = '\0';
 
   fb_open();
-  map_set_screen(screen_width, screen_height);
   fb_clear(0);
   register_suspend_kill(invocation_name);
   run_start_script();

@@ -22,6 +22,7 @@
 #include "fix_time.h"
 #include "font.h"
 #include "position.h"
+#include "map_view.h"
 #include "track.h"
 #include "track_budget.h"
 #include "utm.h"
@@ -238,7 +239,7 @@ struct ProfileScale {
 // Row of a profile altitude: the smallest on row H - 51, smallest + range
 // on row 64, in single precision.
 int profile_row(float value, const ProfileScale& scale) {
-  const float rise = (value - static_cast<float>(scale.smallest)) * map_height() /
+  const float rise = (value - static_cast<float>(scale.smallest)) * map_height(screen_height) /
                      static_cast<float>(scale.range());
   return trunc_to_int(static_cast<float>(screen_height - 51) - rise);
 }
@@ -248,14 +249,14 @@ bool row_in_map(int y) { return y >= kMapTop && y <= screen_height - 50; }
 // Column of point i of n: one per point until the track is wider than the
 // map, then squeezed into the map width.
 int profile_column(long i, long n) {
-  if (static_cast<float>(n) < map_width()) return static_cast<int>(i);
-  return trunc_to_int(static_cast<float>(i) * map_width() / static_cast<float>(n));
+  if (static_cast<float>(n) < map_width(screen_width)) return static_cast<int>(i);
+  return trunc_to_int(static_cast<float>(i) * map_width(screen_width) / static_cast<float>(n));
 }
 
 // profile_column in integers: below 2^24 the float product i * map_width is
 // exact, and so is the truncated float quotient floor(i * W / n): rounding
 // up to the next integer q + 1 would need n >= 2^(24 - k) for a quotient of
-// at least 2^k, so a product of 2^24 or more. width: map_width(), a whole
+// at least 2^k, so a product of 2^24 or more. width: map_width(screen_width), a whole
 // number, taken once by the caller (a float conversion is a library call on
 // the device).
 int profile_column_int(long i, long n, long width) {
@@ -274,7 +275,7 @@ class ProfileRower {
  public:
   explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
     const long long range = scale.range();
-    const double height = static_cast<double>(map_height());
+    const double height = static_cast<double>(map_height(screen_height));
     if (range >= (1 << 24) || scale.smallest <= -(1 << 14) || scale.smallest >= (1 << 14) ||
         !(height > 0)) {
       return;
@@ -438,7 +439,7 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   const long n = static_cast<long>(cache.altitude.size());
   draw_profile_labels(cache.scale, cache.units);
   long i = 0;
-  const long width = static_cast<long>(map_width());
+  const long width = static_cast<long>(map_width(screen_width));
   while (i < n) {
     const int column = profile_column_int(i, n, width);
     // The points of this column run up to the first one with a larger
@@ -716,7 +717,7 @@ bool file_exists(const char* fixed_path) {
 }  // namespace
 
 int profile_column_of(long i, long n, bool integer) {
-  return integer ? profile_column_int(i, n, static_cast<long>(map_width()))
+  return integer ? profile_column_int(i, n, static_cast<long>(map_width(screen_width)))
                  : profile_column(i, n);
 }
 
@@ -771,7 +772,7 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
     satellite_colour = kRed;
   }
 
-  const MapFrame frame = compute_map_frame(state.reference_track, state.current_track);
+  const MapFrame frame = compute_map_frame(state.reference_track, state.current_track, screen_width, screen_height);
   fill_rect(0, 0, w - 42, h - 50, kBlack);
   draw_destination_lines(state, settings);
 

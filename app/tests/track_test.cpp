@@ -49,17 +49,6 @@ void add(TrackList* list, double lat, double lon) {
   track_list_add_fix(list, fix_of(line(la.c_str(), "N", lo.c_str(), "E")));
 }
 
-struct Pixel {
-  int x, y;
-  bool inside;
-};
-Pixel place(const MapFrame& frame, double lat, double lon) {
-  TrackPoint p{lon, lat, 0, nullptr};
-  Pixel px;
-  px.inside = map_position(frame, p, &px.x, &px.y);
-  return px;
-}
-
 }  // namespace
 
 TEST(TrackList, AppendsInOrderWithBoundsAndMargin) {
@@ -233,98 +222,4 @@ TEST(TrackList, MissingFileLeavesTheListAsItWas) {
   track_list_load(empty.get(), root.path("/mnt/sdcard/selvaro/tracks/none.svt").c_str());
   EXPECT_EQ(empty->head, nullptr);
   EXPECT_EQ(empty->has_points, 0);
-}
-
-TEST(MapFrame, OnePoint) {
-  ListPtr ref = new_list();
-  ListPtr cur = new_list();
-  add(cur.get(), 45.5, 7.5);
-  MapFrame f = compute_map_frame(ref.get(), cur.get());
-  EXPECT_TRUE(f.has_bounds);
-  EXPECT_NEAR(f.lon_span, 0.0202 * 278 / 125, 1e-12);  // about 0.044925
-  EXPECT_NEAR(f.lat_span, 0.0202, 1e-12);
-  Pixel p = place(f, 45.5, 7.5);
-  EXPECT_EQ(p.x, 62);
-  EXPECT_EQ(p.y, 126);
-  EXPECT_TRUE(p.inside);
-  // The same point as the reference track gives the same frame.
-  MapFrame g = compute_map_frame(cur.get(), ref.get());
-  EXPECT_EQ(g.origin_lon, f.origin_lon);
-  EXPECT_EQ(g.lat_span, f.lat_span);
-}
-
-TEST(MapFrame, TwoPointsLongitudeDecides) {
-  ListPtr ref = new_list();
-  ListPtr cur = new_list();
-  add(cur.get(), 45.5, 7.5);
-  add(cur.get(), 45.5, 7.6);
-  MapFrame f = compute_map_frame(ref.get(), cur.get());
-  EXPECT_NEAR(f.lon_span, 0.1201, 1e-9);
-  EXPECT_NEAR(f.lat_span, 0.1201 * 125 / 278, 1e-12);  // about 0.0540
-  EXPECT_NEAR(f.origin_lon, 7.4899, 1e-9);
-  Pixel a = place(f, 45.5, 7.5);
-  Pixel b = place(f, 45.5, 7.6);
-  EXPECT_EQ(a.x, 23);
-  EXPECT_EQ(b.x, 254);
-  EXPECT_EQ(a.y, 165);
-  EXPECT_EQ(b.y, 165);
-}
-
-TEST(MapFrame, CoversAReferenceEastOfTheCurrentTrack) {
-  ListPtr ref = new_list();
-  ListPtr cur = new_list();
-  add(ref.get(), 45.5, 8.0);
-  add(ref.get(), 45.6, 8.2);
-  add(cur.get(), 45.4, 7.5);
-  add(cur.get(), 45.5, 7.7);
-  MapFrame f = compute_map_frame(ref.get(), cur.get());
-  EXPECT_NEAR(f.origin_lon, 7.5 - 0.0001 - 0.01, 1e-9);   // current's smallest
-  EXPECT_NEAR(f.origin_lon + f.lon_span, 8.2 + 0.01, 1e-9);  // reference's largest
-  EXPECT_NEAR(f.origin_lat, 45.4 - 0.0001 - 0.01, 1e-9);
-  for (const TrackList* l : {ref.get(), cur.get()}) {
-    for (const TrackPoint* p = l->head; p; p = p->next) {
-      int x, y;
-      EXPECT_TRUE(map_position(f, *p, &x, &y)) << p->lon << " " << p->lat;
-    }
-  }
-}
-
-TEST(MapFrame, BothEmpty) {
-  ListPtr ref = new_list();
-  ListPtr cur = new_list();
-  MapFrame f = compute_map_frame(ref.get(), cur.get());
-  EXPECT_FALSE(f.has_bounds);
-  EXPECT_EQ(f.lon_span, 0.1);
-  EXPECT_EQ(f.lat_span, 0.1);
-  MapFrame g = compute_map_frame(nullptr, nullptr);  // lists that could not be made
-  EXPECT_FALSE(g.has_bounds);
-}
-
-TEST(MapFrame, DrawableArea) {
-  MapFrame f{7.0, 45.0, 0.278, 0.125, true};  // 1000 pixels per degree
-  struct Case {
-    double lat, lon;
-    int x, y;
-    bool inside;
-  };
-  const Case cases[] = {
-      // Half-pixel offsets keep the truncation clear of rounding.
-      {45.0005, 7.0005, 0, 188, true},
-      {45.0, 7.2785, 278, 189, true},     // x W - 42
-      {45.0, 7.2795, 279, 189, false},
-      {45.1285, 7.0005, 0, 60, true},     // y 60
-      {45.1295, 7.0005, 0, 59, false},
-      {44.9985, 7.0005, 0, 190, true},    // y H - 50
-      {44.9975, 7.0005, 0, 191, false},
-      {45.0005, 6.9995, 0, 188, true},    // -0.5 truncates toward zero
-      {45.0005, 6.9985, -1, 188, false},
-      {45.0005, 1e300, 1000000000, 188, false},  // far off: defined, clamped
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
-    Pixel p = place(f, c.lat, c.lon);
-    EXPECT_EQ(p.x, c.x);
-    EXPECT_EQ(p.y, c.y);
-    EXPECT_EQ(p.inside, c.inside);
-  }
 }

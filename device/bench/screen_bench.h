@@ -18,7 +18,6 @@ struct ScreenBench {
   ScreenBench() {
     prepare_device_standins(root);
     fb_open();
-    map_set_screen(screen_width, screen_height);
     state.reference_track = track_list_create();
     state.current_track = track_list_create();
   }

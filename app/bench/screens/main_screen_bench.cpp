@@ -51,7 +51,6 @@ struct Bench {
     root = new TempRoot;
     prepare_device_standins(*root);
     fb_open();
-    map_set_screen(screen_width, screen_height);
     state.reference_track = track_list_create();
     state.current_track = track_list_create();
     for (int i = 0; i < reference_points; ++i) {

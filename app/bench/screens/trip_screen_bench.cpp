@@ -53,7 +53,6 @@ struct Screens {
     root = new TempRoot;
     prepare_device_standins(*root);
     fb_open();
-    map_set_screen(screen_width, screen_height);
     state.reference_track = track_list_create();
     state.current_track = track_list_create();
     if (trip) state.current_track->trip = &state.trip;

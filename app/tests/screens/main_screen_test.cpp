@@ -70,7 +70,6 @@ class MainScreenTest : public ::testing::Test {
   void SetUp() override {
     prepare_device_standins(root);
     fb_open();
-    map_set_screen(screen_width, screen_height);
     destination_reset();
     state.reference_track = track_list_create();
     state.current_track = track_list_create();
