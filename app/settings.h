@@ -9,10 +9,6 @@
 
 class BatteryMonitor;
 
-// CORRECTIONABS beyond this many metres (either sign) is taken as this
-// value: a typo must not push the readouts off every scale.
-constexpr int kMaxAltitudeCorrection = 10000;
-
 struct AppSettings {
   bool grid_utm = false;          // COORDSYS starts with "U": UTM, else DMS
   int altitude_correction = 0;    // metres added to the altitude field

@@ -10,6 +10,7 @@
 #include "fix_record.h"
 #include "gpx_values.h"
 #include "tool_io.h"
+#include "track_files.h"
 
 // Namespace of the elements GPX 1.1 has no place for (speed, course).
 constexpr const char* kSelvaroGpxNamespace = "urn:selvaro:gpx-extensions:1";
@@ -97,20 +98,6 @@ struct GpxWaypoint {
 // cannot be read.
 int load_bookmarks(const std::string& path, std::vector<GpxWaypoint>* out, long long* bad_lines,
                    std::FILE* warn, std::string* error);
-
-// When the file starts like a GPX (or any XML) document: the text of the
-// refusal, naming gpx2svt; else empty.
-std::string refuse_gpx_input(const std::string& path);
-
-// "past-3" for ".../tracks/past-3.svt".
-std::string track_name_from_path(const std::string& path);
-
-// Whether the file is one the daemon recorded ("current.svt", "past-N.svt"):
-// those take only lines of the daemon's record shape, as power loss can
-// leave torn records; any other track file (the reference track, a file
-// made by gpx2svt) keeps the forgiving reading, as the map reads its
-// reference track.
-bool svt_is_recorded_track(const std::string& path);
 
 // Reads a track file with the fix-line reader, by the map's rule: a line of
 // a recorded track (svt_is_recorded_track) is a point only when it has the

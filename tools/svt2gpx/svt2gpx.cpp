@@ -17,6 +17,7 @@
 
 #include "gpx_write.h"
 #include "tool_io.h"
+#include "track_files.h"
 
 namespace {
 

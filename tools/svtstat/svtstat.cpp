@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "fix_record.h"
-#include "gpx_write.h"
 #include "png_image.h"
 #include "profile.h"
-#include "settings.h"
 #include "track.h"
+#include "track_files.h"
 #include "trip_stats.h"
 
 namespace {

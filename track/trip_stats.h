@@ -97,6 +97,10 @@ long long trip_elapsed_s(const TripStats& stats);
 // Moving distance over moving time in km/h; -1 when there was no moving time.
 double trip_average_moving_kmh(const TripStats& stats);
 
+// CORRECTIONABS beyond this many metres (either sign) is taken as this
+// value: a typo must not push the readouts off every scale.
+constexpr int kMaxAltitudeCorrection = 10000;
+
 // How figures are shown: the altimeter's units and altitude correction.
 struct TripUnits {
   bool imperial = false;     // feet, miles, mph
