@@ -20,7 +20,7 @@ targets=("$@")
 seed_sources() {
   case $1 in
     nmea_stream) echo "each daemon/tests/nmea_test.cpp daemon/tests/selvarod_test.cpp" ;;
-    fix_line) echo "each fix/tests/fix_record_test.cpp app/tests/track_test.cpp" ;;
+    fix_line) echo "each fix/tests/fix_record_test.cpp track/tests/track_test.cpp app/tests/screens/map_view_test.cpp" ;;
     position) echo "each geodesy/tests/position_test.cpp geodesy/tests/destination_test.cpp" ;;
     destination) echo "each app/tests/destination_store_test.cpp" ;;
     route) echo "each app/tests/route_test.cpp app/tests/navstub_test.cpp" ;;
