@@ -5,6 +5,7 @@
 #include "destination_store.h"
 #include "fb.h"
 #include "font.h"
+#include "palette.h"
 #include "position.h"
 #include "route.h"
 #include "tap_menu.h"
@@ -42,7 +43,7 @@ bool is_position(const RoutePoint& p) {
 void run_destination_dialog(const FixRecord& fix) {
   fb_clear(0);
   // The query may take fifteen seconds: a black screen would look dead.
-  draw_text(font8x16, kAskingNavigation, 16, 112, 0xffff);
+  draw_text(font8x16, kAskingNavigation, 16, 112, kWhite);
   fb_flush();
   RoutePoint start{};
   RoutePoint end{};
@@ -50,7 +51,7 @@ void run_destination_dialog(const FixRecord& fix) {
   // Taps made while the screen was asking were aimed at nothing here.
   touch_discard();
   fb_clear(0);
-  draw_text(font8x16, "Set destination", 10, 10, 0xffff);
+  draw_text(font8x16, "Set destination", 10, 10, kWhite);
 
   char here[kLabelSize];
   char route_end[kLabelSize];
@@ -89,7 +90,7 @@ void run_destination_dialog(const FixRecord& fix) {
                         : usable             ? "Destination set"
                         : choice == kCurrent ? kNoPosition
                                              : kNoRoute;
-  draw_text(font16x32, message, 10, 50, 0xffff);
+  draw_text(font16x32, message, 10, 50, kWhite);
   fb_flush();
   if (usable) {
     set_destination(source->latitude, source->lat_hemisphere, source->longitude,

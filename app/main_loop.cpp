@@ -9,6 +9,7 @@
 #include "font.h"
 #include "main_menu.h"
 #include "main_screen.h"
+#include "palette.h"
 #include "rc_script.h"
 #include "touch.h"
 #include "track.h"
@@ -59,8 +60,8 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   load_destination();
 
   fb_clear(0);
-  draw_text(font32x32, "Getting", 32, 64, 0x07e0);
-  draw_text(font32x32, "data", 80, 96, 0x07e0);
+  draw_text(font32x32, "Getting", 32, 64, kGreen);
+  draw_text(font32x32, "data", 80, 96, kGreen);
   fb_flush();
   state.reference_track = track_list_create();
   track_budget_attach(state.reference_track, TrackRole::kReference);
@@ -73,9 +74,9 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
                   TrackLines::kWholeOnly);
   if (track_budget_thinnings() > 0) {
     // Said where the hiker looks while waiting; a tap goes on at once.
-    draw_text(font8x16, "Long tracks: older points", 32, 160, 0x07e0);
-    draw_text(font8x16, "thinned on screen only,", 32, 176, 0x07e0);
-    draw_text(font8x16, "the files stay whole", 32, 192, 0x07e0);
+    draw_text(font8x16, "Long tracks: older points", 32, 160, kGreen);
+    draw_text(font8x16, "thinned on screen only,", 32, 176, kGreen);
+    draw_text(font8x16, "the files stay whole", 32, 192, kGreen);
     fb_flush();
     touch_wait_tap(3);
   }
@@ -109,7 +110,7 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
     state.menu_result = 0;
     trip_screen_forget();
   }
-  fb_clear(0x7bef);
+  fb_clear(kGrey);
   fb_flush();
   return state.menu_result;
 }

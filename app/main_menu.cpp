@@ -13,6 +13,7 @@
 #include "fb.h"
 #include "font.h"
 #include "main_screen.h"
+#include "palette.h"
 #include "position.h"
 #include "route.h"
 #include "tap_menu.h"
@@ -63,13 +64,13 @@ const char* failure_reason(int error) {
 void reset_track(TrackList*& current_track) {
   const int number = rotate_current_track();
   const int error = errno;
-  draw_text(font16x32, "current.svt", 0, 32, 0xffff);
+  draw_text(font16x32, "current.svt", 0, 32, kWhite);
   if (number < 0) {
     // The old track stays where it was, on the card and on the screen.
-    draw_text(font16x32, "kept, not filed:", 0, 64, 0xffff);
-    draw_text(font16x32, failure_reason(error), 0, 96, 0xffff);
+    draw_text(font16x32, "kept, not filed:", 0, 64, kWhite);
+    draw_text(font16x32, failure_reason(error), 0, 96, kWhite);
   } else {
-    draw_text(font16x32, "renamed to", 0, 64, 0xffff);
+    draw_text(font16x32, "renamed to", 0, 64, kWhite);
     main_screen_forget_tracks();
     TripStats* trip = current_track != nullptr ? current_track->trip : nullptr;
     track_list_destroy(current_track);
@@ -82,7 +83,7 @@ void reset_track(TrackList*& current_track) {
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
     std::snprintf(name, sizeof name, "past-%d.svt", number);
-    draw_text(font16x32, name, 0, 96, 0xffff);
+    draw_text(font16x32, name, 0, 96, kWhite);
   }
   fb_flush();
   touch_wait_tap(10);
@@ -103,8 +104,8 @@ void mark_position(const FixRecord& fix) {
     first = "Not marked:";
     second = "card error";
   }
-  draw_text(font16x32, first, 10, 50, 0xffff);
-  if (second != nullptr) draw_text(font16x32, second, 10, 82, 0xffff);
+  draw_text(font16x32, first, 10, 50, kWhite);
+  if (second != nullptr) draw_text(font16x32, second, 10, 82, kWhite);
   fb_flush();
   touch_wait_tap(10);
 }
@@ -155,9 +156,9 @@ int rotate_current_track() {
 
 int run_main_menu(const FixRecord& fix, TrackList*& current_track) {
   fb_clear(0);
-  draw_text(font8x16, "Selvaro main menu", 10, 0, 0xffff);
-  draw_text(font8x16, "Selvaro Altimeter v 1.04", 10, 16, 0x07ff);
-  draw_text(font8x16, kMenuWebAddress, 10, 32, 0x07ff);
+  draw_text(font8x16, "Selvaro main menu", 10, 0, kWhite);
+  draw_text(font8x16, "Selvaro Altimeter v 1.04", 10, 16, kCyan);
+  draw_text(font8x16, kMenuWebAddress, 10, 32, kCyan);
 
   const bool recording = recording_on();
   ScreenButtons buttons;

@@ -5,6 +5,10 @@
 // position, trend).
 #pragma once
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include "fix_record.h"
 #include "settings.h"
 
@@ -22,7 +26,8 @@ void draw_no_signal();
 // position and here is valid; the bearing is truncated to whole degrees.
 void update_destination_course(const FixRecord& fix, LoopState& state);
 
-// The map positions and profile rows of the tracks are kept from pass to
+// The map layer (map_layer.cpp):
+// the map positions and profile rows of the tracks are kept from pass to
 // pass while the frame stays the same and the lists only grow. Call this
 // when a track list is replaced or destroyed.
 void main_screen_forget_tracks();
@@ -42,4 +47,16 @@ float text_to_float(const char* text);
 // Whether text_to_float finds a number in the text (an empty field: no).
 bool holds_number(const char* text);
 // Truncation toward zero into an int, clamped; NaN gives 0.
-int trunc_to_int(double value);
+inline int trunc_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
+// Narrowing a double beyond the float range is undefined; the screen shows
+// such values as inf, as IEEE arithmetic would.
+inline float narrow_to_float(double value) {
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(value);
+}

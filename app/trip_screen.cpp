@@ -4,14 +4,11 @@
 
 #include "fb.h"
 #include "font.h"
+#include "palette.h"
 #include "trip_stats.h"
 
 namespace {
 
-constexpr int kBlack = 0x0000;
-constexpr int kWhite = 0xffff;
-constexpr int kCyan = 0x07ff;
-constexpr int kGrey = 0x7bef;
 constexpr int kFirstRow = 40;
 constexpr int kRowStep = 20;
 constexpr int kValueColumn = 120;

@@ -11,14 +11,12 @@
 #include "fb.h"
 #include "font.h"
 #include "menu_page.h"
+#include "palette.h"
 #include "touch.h"
 
 namespace {
 
 constexpr int kBlack = 0;
-constexpr int kWhite = 0xffff;
-constexpr int kGreen = 0x07e0;
-constexpr int kGrey = 0x7bef;
 
 // Centred for up to 20 characters; a longer title starts left of the screen
 // and the framebuffer drops what falls outside.

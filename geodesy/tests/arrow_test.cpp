@@ -5,15 +5,10 @@
 #include "destination.h"
 #include "fb.h"
 #include "font.h"
+#include "palette.h"
 #include "screen.h"
 
 namespace {
-
-constexpr int kRed = 0xf800;
-constexpr int kCyan = 0x07ff;
-constexpr int kWhite = 0xffff;
-constexpr int kBlue = 0x001f;
-constexpr int kGrey = 0x7bef;
 
 struct Screen {
   TempRoot root;

@@ -9,12 +9,12 @@
 
 #include "destination_dialog.h"
 #include "font.h"
+#include "palette.h"
 #include "program_support.h"
 #include "screen_support.h"
 
 namespace {
 
-constexpr int kWhite = 0xffff;
 constexpr char kFix[] =
     "134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,\n";
 constexpr char kDestination[] = "/mnt/sdcard/selvaro/destination";

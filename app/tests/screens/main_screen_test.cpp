@@ -16,6 +16,7 @@
 #include "battery.h"
 #include "destination_store.h"
 #include "fb.h"
+#include "palette.h"
 #include "position.h"
 #include "screen.h"
 #include "screen_support.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr int kWhite = 0xffff, kGrey = 0x7bef, kRed = 0xf800, kGreen = 0x07e0;
-constexpr int kYellow = 0xffe0, kCyan = 0x07ff;
 
 enum Field { kTime, kLat, kNS, kLon, kEW, kQuality, kSats, kHdop, kAlt, kAltUnit, kGeoid,
              kGeoidUnit, kStatus, kSpeed, kCourse, kDate, kMagVar };

@@ -13,15 +13,14 @@
 #include <string>
 
 #include "font.h"
+#include "palette.h"
 #include "program_support.h"
 #include "screen_support.h"
 #include "touch_event.h"
 
 namespace {
 
-constexpr int kWhite = 0xffff;
 constexpr int kFace = 0x03e0;
-constexpr int kGrey = 0x7bef;
 
 // Descriptors of pid on files under dir that stay open across exec.
 std::string inheritable_descriptors(pid_t pid, const std::string& dir_prefix) {

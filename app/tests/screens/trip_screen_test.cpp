@@ -1,5 +1,6 @@
 // The trip screen drawn in-process into the framebuffer stand-in and read
 // back by pixels.
+#include "palette.h"
 #include "trip_screen.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kWhite = 0xffff, kCyan = 0x07ff;
 
 class TripScreenTest : public ::testing::Test {
  protected:
