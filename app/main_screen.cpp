@@ -267,9 +267,9 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
     satellite_colour = kRed;
   }
 
-  const MapLayout layout = map_layout(w, h);
-  const MapFrame frame = compute_map_frame(state.reference_track, state.current_track, layout);
-  fill_rect(0, 0, layout.right, layout.bottom, kBlack);
+  const MapFrame frame =
+      compute_map_frame(state.reference_track, state.current_track, screen_width, screen_height);
+  fill_rect(0, 0, w - 42, h - 50, kBlack);
   draw_destination_lines(state, settings);
 
   const bool has_reference =
@@ -282,9 +282,8 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
   units.correction = settings.altitude_correction;
   draw_map_layer(state.reference_track, state.current_track, frame, units, state.trend);
 
-  // The right panel, its blue border beside the map.
-  draw_line(layout.right + 1, 0, layout.right + 1, layout.bottom, kBlue);
-  fill_rect(layout.right + 2, 0, w - 1, layout.bottom, kBlack);
+  draw_line(w - 41, 0, w - 41, h - 50, kBlue);
+  fill_rect(w - 40, 0, w - 1, h - 50, kBlack);
   if (file_exists("/mnt/sdcard/selvaro/recording")) fill_circle(w - 21, 10, 9, kRed);
   draw_speed(fix, imperial, text_colour);
   draw_direction(fix, state.bearing_deg);
@@ -298,7 +297,7 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
     charging = state.battery->battery_charging() != 0;
   }
 
-  draw_line(0, layout.bottom + 1, w - 1, layout.bottom + 1, kBlue);
+  draw_line(0, h - 49, w - 1, h - 49, kBlue);
   fill_rect(0, h - 48, w - 1, h - 1, kBlack);
 
   char text[64];

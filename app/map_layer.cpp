@@ -33,7 +33,10 @@ bool same_frame(const MapFrame& a, const MapFrame& b) {
          a.lon_span == b.lon_span && a.lat_span == b.lat_span && a.has_bounds == b.has_bounds;
 }
 
-constexpr int kMapTop = MapLayout::kTop;
+// The drawable map area: columns 0..W-42, rows 60..H-50.
+constexpr int kMapTop = 60;
+int area_columns() { return screen_width - 41; }
+int area_rows() { return screen_height - 50 - kMapTop + 1; }
 
 // Map pixels of one list, kept while the frame stays the same. A track
 // crosses the same pixel many times, so only its distinct pixels are kept
@@ -62,10 +65,10 @@ void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& fra
   cache.head = list != nullptr ? list->head : nullptr;
   cache.last = nullptr;
   cache.frame = frame;
-  cache.width = frame.layout.screen_width;
-  cache.height = frame.layout.screen_height;
+  cache.width = screen_width;
+  cache.height = screen_height;
   cache.pixels.clear();
-  const size_t bits = static_cast<size_t>(frame.layout.columns) * static_cast<size_t>(frame.layout.rows);
+  const size_t bits = static_cast<size_t>(area_columns()) * static_cast<size_t>(area_rows());
   cache.seen.assign((bits + 31) / 32, 0);
   cache.last_x = -1;
   cache.last_y = -1;
@@ -81,8 +84,8 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
     cache.kept.clear();
     cache.kept_last = nullptr;
   }
-  if (!same_list || !same_frame(cache.frame, frame) ||
-      cache.width != frame.layout.screen_width || cache.height != frame.layout.screen_height) {
+  if (!same_list || !same_frame(cache.frame, frame) || cache.width != screen_width ||
+      cache.height != screen_height) {
     reset_map_cache(cache, list, frame);
   }
   for (const TrackPoint* q = cache.kept_last != nullptr ? cache.kept_last->next : head; q != nullptr;
@@ -93,7 +96,7 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   if (p == nullptr) return;
-  const int columns = frame.layout.columns;
+  const int columns = area_columns();
   const MapPlacer placer(frame);
   uint32_t* seen = cache.seen.data();
   const long placed = placer.place_all(
@@ -150,31 +153,31 @@ struct ProfileScale {
 
 // Row of a profile altitude: the smallest on row H - 51, smallest + range
 // on row 64, in single precision.
-int profile_row(float value, const ProfileScale& scale, const MapLayout& layout) {
-  const float rise = (value - static_cast<float>(scale.smallest)) * layout.height /
+int profile_row(float value, const ProfileScale& scale) {
+  const float rise = (value - static_cast<float>(scale.smallest)) * map_height(screen_height) /
                      static_cast<float>(scale.range());
-  return trunc_to_int(static_cast<float>(layout.origin_row) - rise);
+  return trunc_to_int(static_cast<float>(screen_height - 51) - rise);
 }
 
-bool row_in_map(int y, const MapLayout& layout) { return y >= kMapTop && y <= layout.bottom; }
+bool row_in_map(int y) { return y >= kMapTop && y <= screen_height - 50; }
 
 // Column of point i of n: one per point until the track is wider than the
 // map, then squeezed into the map width.
-int profile_column(long i, long n, const MapLayout& layout) {
-  if (static_cast<float>(n) < layout.width) return static_cast<int>(i);
-  return trunc_to_int(static_cast<float>(i) * layout.width / static_cast<float>(n));
+int profile_column(long i, long n) {
+  if (static_cast<float>(n) < map_width(screen_width)) return static_cast<int>(i);
+  return trunc_to_int(static_cast<float>(i) * map_width(screen_width) / static_cast<float>(n));
 }
 
-// profile_column in integers: below 2^24 the float product i * width is
+// profile_column in integers: below 2^24 the float product i * map_width is
 // exact, and so is the truncated float quotient floor(i * W / n): rounding
 // up to the next integer q + 1 would need n >= 2^(24 - k) for a quotient of
-// at least 2^k, so a product of 2^24 or more. width: the layout's, a whole
+// at least 2^k, so a product of 2^24 or more. width: map_width(screen_width), a whole
 // number, taken once by the caller (a float conversion is a library call on
 // the device).
-int profile_column_int(long i, long n, long width, const MapLayout& layout) {
+int profile_column_int(long i, long n, long width) {
   if (n < width) return static_cast<int>(i);
   const uint64_t product = static_cast<uint64_t>(i) * static_cast<uint64_t>(width);
-  if (i < 0 || product >= (1u << 24)) return profile_column(i, n, layout);
+  if (i < 0 || product >= (1u << 24)) return profile_column(i, n);
   return static_cast<int>(static_cast<uint32_t>(product) / static_cast<uint32_t>(n));
 }
 
@@ -185,10 +188,9 @@ int profile_column_int(long i, long n, long width, const MapLayout& layout) {
 // 2^-13) are left to profile_row, as are odd ones.
 class ProfileRower {
  public:
-  ProfileRower(const ProfileScale& scale, const MapLayout& layout)
-      : scale_(scale), layout_(layout), bottom_(layout.origin_row) {
+  explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
     const long long range = scale.range();
-    const double height = static_cast<double>(layout.height);
+    const double height = static_cast<double>(map_height(screen_height));
     if (range >= (1 << 24) || scale.smallest <= -(1 << 14) || scale.smallest >= (1 << 14) ||
         !(height > 0)) {
       return;
@@ -213,19 +215,19 @@ class ProfileRower {
     // value * 2^16 = mantissa * 2^(exp - 134); altitudes of 2^-16 m up to
     // 2^15 m, of either sign.
     const int exp = static_cast<int>(b >> 23 & 0xff);
-    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_, layout_);
+    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_);
     const int32_t mant = static_cast<int32_t>((b & 0x7fffff) | 0x800000);
     int32_t v = exp == 0 ? 0 : (exp >= 134 ? mant << (exp - 134)
                                            : (134 - exp >= 32 ? 0 : mant >> (134 - exp)));
     if (b >> 31) v = -v;
-    if (v < origin_) return profile_row(value, scale_, layout_);
+    if (v < origin_) return profile_row(value, scale_);
     const uint32_t high = static_cast<uint32_t>(
         static_cast<uint64_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin_)) *
             factor_ >> 32);
     const uint32_t whole = high >> whole_shift_;
     if ((high & fraction_mask_) - band_ > fraction_mask_ - 2 * band_ ||
         whole >= static_cast<uint32_t>(bottom_)) {
-      return profile_row(value, scale_, layout_);
+      return profile_row(value, scale_);
     }
     // The rise lies strictly inside a row: the row above its floor.
     return bottom_ - static_cast<int>(whole) - 1;
@@ -236,7 +238,6 @@ class ProfileRower {
   static constexpr int kBorderBits = 11;
 
   ProfileScale scale_;
-  const MapLayout& layout_;
   int bottom_;
   bool fast_ = false;
   int whole_shift_ = 0;
@@ -275,8 +276,8 @@ void set_row_bit(uint32_t* bits, int y) {
 }
 
 // Brings the blocks up to date with the rows from row `from` on.
-void update_row_blocks(ProfileCache& cache, size_t from, const MapLayout& layout) {
-  const int words = (layout.rows + 31) / 32;
+void update_row_blocks(ProfileCache& cache, size_t from) {
+  const int words = (area_rows() + 31) / 32;
   if (words > kMaxRowWords || words <= 0) {
     cache.blocks.clear();
     cache.block_words = 0;
@@ -299,8 +300,7 @@ void update_row_blocks(ProfileCache& cache, size_t from, const MapLayout& layout
   }
 }
 
-void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units,
-                    const MapLayout& layout) {
+void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
   if (cache.list != list || cache.head != head || cache.units != units) {
     cache = ProfileCache{};
@@ -317,22 +317,22 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   }
   const bool rescaled = cache.row_scale.smallest != cache.scale.smallest ||
                         cache.row_scale.range() != cache.scale.range() ||
-                        cache.row_height != layout.screen_height;
+                        cache.row_height != screen_height;
   const size_t from = rescaled ? 0 : cache.row.size();
   cache.row.resize(cache.altitude.size());
-  const ProfileRower rower(cache.scale, layout);
+  const ProfileRower rower(cache.scale);
   // Plain pointers and bounds: the stores of rows could otherwise alias them.
   const float* altitude = cache.altitude.data();
   int16_t* row = cache.row.data();
   const size_t n = cache.altitude.size();
-  const int lowest = layout.bottom;
+  const int lowest = screen_height - 50;
   for (size_t i = from; i < n; ++i) {
     const int y = rower.row(altitude[i]);
     row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
   }
-  update_row_blocks(cache, from, layout);
+  update_row_blocks(cache, from);
   cache.row_scale = cache.scale;
-  cache.row_height = layout.screen_height;
+  cache.row_height = screen_height;
 }
 
 void draw_profile_labels(const ProfileScale& scale, const ProfileUnits& units) {
@@ -350,13 +350,13 @@ void push_trend(int trend[3], float value) {
   trend[0] = trunc_to_int(value);
 }
 
-void draw_cached_profile(const ProfileCache& cache, int trend[3], const MapLayout& layout) {
+void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
   const long n = static_cast<long>(cache.altitude.size());
   draw_profile_labels(cache.scale, cache.units);
   long i = 0;
-  const long width = static_cast<long>(layout.width);
+  const long width = static_cast<long>(map_width(screen_width));
   while (i < n) {
-    const int column = profile_column_int(i, n, width, layout);
+    const int column = profile_column_int(i, n, width);
     // The points of this column run up to the first one with a larger
     // column; start from the exact-arithmetic estimate and correct it by
     // the float computation, which is monotonic in i.
@@ -369,8 +369,8 @@ void draw_cached_profile(const ProfileCache& cache, int trend[3], const MapLayou
     }
     long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
     if (end <= i) end = i + 1;
-    while (end > i + 1 && profile_column_int(end - 1, n, width, layout) > column) --end;
-    while (end < n && profile_column_int(end, n, width, layout) <= column) ++end;
+    while (end > i + 1 && profile_column_int(end - 1, n, width) > column) --end;
+    while (end < n && profile_column_int(end, n, width) <= column) ++end;
     if (cache.block_words > 0) {
       // The column's rows as a set: drawing a pixel twice changes nothing.
       uint32_t rows[kMaxRowWords] = {};
@@ -432,11 +432,11 @@ void draw_tracks_cached(const TrackList* reference, const TrackList* current,
   }
   place_track(reference_cache, reference, frame);
   place_track(current_cache, current, frame);
-  update_profile(profile_cache, current, units, frame.layout);
+  update_profile(profile_cache, current, units);
   draw_pixels(reference_cache, kGreen);
   draw_pixels(current_cache, kYellow);
   if (!profile_cache.altitude.empty()) {
-    draw_cached_profile(profile_cache, trend, frame.layout);
+    draw_cached_profile(profile_cache, trend);
     draw_position_cross(current_cache.last_x, current_cache.last_y);
   }
 }
@@ -464,8 +464,8 @@ void draw_tracks_plain(const TrackList* reference, const TrackList* current,
   long i = 0;
   for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
     const float value = profile_altitude(*p, units);
-    const int row = profile_row(value, scale, frame.layout);
-    if (row_in_map(row, frame.layout)) put_pixel(profile_column(i, scale.n, frame.layout), row, kCyan);
+    const int row = profile_row(value, scale);
+    if (row_in_map(row)) put_pixel(profile_column(i, scale.n), row, kCyan);
     push_trend(trend, value);
   }
   draw_position_cross(last_x, last_y);
@@ -483,9 +483,8 @@ void draw_map_layer(const TrackList* reference, const TrackList* current, const 
 }
 
 int profile_column_of(long i, long n, bool integer) {
-  const MapLayout layout = map_layout(screen_width, screen_height);
-  return integer ? profile_column_int(i, n, static_cast<long>(layout.width), layout)
-                 : profile_column(i, n, layout);
+  return integer ? profile_column_int(i, n, static_cast<long>(map_width(screen_width)))
+                 : profile_column(i, n);
 }
 
 int profile_row_of(float altitude, int smallest, int largest, bool integer) {
@@ -493,8 +492,7 @@ int profile_row_of(float altitude, int smallest, int largest, bool integer) {
   scale.n = 2;
   scale.smallest = smallest;
   scale.largest = largest;
-  const MapLayout layout = map_layout(screen_width, screen_height);
-  return integer ? ProfileRower(scale, layout).row(altitude) : profile_row(altitude, scale, layout);
+  return integer ? ProfileRower(scale).row(altitude) : profile_row(altitude, scale);
 }
 
 void main_screen_forget_tracks() {

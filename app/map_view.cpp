@@ -16,23 +16,12 @@ int to_pixel(double v) {
 
 }  // namespace
 
-MapLayout map_layout(int screen_width, int screen_height) {
-  MapLayout l{};
-  l.screen_width = screen_width;
-  l.screen_height = screen_height;
-  l.width = static_cast<float>(screen_width - 42);
-  l.height = static_cast<float>(screen_height - 115);
-  l.right = screen_width - 42;
-  l.columns = screen_width - 41;
-  l.origin_row = screen_height - 51;
-  l.bottom = screen_height - 50;
-  l.rows = l.bottom - MapLayout::kTop + 1;
-  return l;
-}
+float map_width(int screen_width) { return static_cast<float>(screen_width - 42); }
+float map_height(int screen_height) { return static_cast<float>(screen_height - 115); }
 
 MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
-                           const MapLayout& layout) {
-  MapFrame frame{0, 0, 0.1, 0.1, false, layout};
+                           int screen_width, int screen_height) {
+  MapFrame frame{0, 0, 0.1, 0.1, false, screen_width, screen_height};
   double max_lon = 0, min_lon = 0, min_lat = 0, max_lat = 0;
   if (reference != nullptr && reference->has_points) {
     max_lon = reference->max_lon;
@@ -53,8 +42,8 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
   max_lon += kFrameMargin;
   max_lat += kFrameMargin;
   if (frame.has_bounds) {
-    double mw = layout.width;
-    double mh = layout.height;
+    double mw = map_width(screen_width);
+    double mh = map_height(screen_height);
     frame.lon_span = max_lon - min_lon;
     frame.lat_span = max_lat - min_lat;
     // Equal scales: the axis with the smaller extent is stretched.
@@ -71,14 +60,14 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
 }
 
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y) {
-  const MapLayout& l = frame.layout;
-  double mw = l.width;
-  double mh = l.height;
+  double mw = map_width(frame.screen_width);
+  double mh = map_height(frame.screen_height);
   double fx = (point.lon - frame.origin_lon) / frame.lon_span * mw;
-  double fy = l.origin_row - (point.lat - frame.origin_lat) / frame.lat_span * mh;
+  double fy = (frame.screen_height - 51) - (point.lat - frame.origin_lat) / frame.lat_span * mh;
   *x = to_pixel(fx);
   *y = to_pixel(fy);
-  return *y >= MapLayout::kTop && *y <= l.bottom && *x >= 0 && *x <= l.right;
+  return *y >= 60 && *y <= frame.screen_height - 50 && *x >= 0 &&
+         *x <= frame.screen_width - 42;
 }
 
 namespace {
@@ -174,8 +163,8 @@ long MapPlacer::place_all_points(const TrackPoint* first, const int32_t* kept, i
 
 MapPlacer::MapPlacer(const MapFrame& frame)
     : frame_(frame),
-      bottom_(static_cast<uint32_t>(frame.layout.origin_row)),
-      right_(frame.layout.right) {
+      bottom_(static_cast<uint32_t>(frame.screen_height - 51)),
+      right_(frame.screen_width - 42) {
   auto setup = [](Axis& a, double origin, double span, double size) {
     a.fast = false;
     if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
@@ -194,8 +183,8 @@ MapPlacer::MapPlacer(const MapFrame& frame)
     a.band = uint32_t{1} << (a.whole_shift - 16);
     a.fast = to_fixed(origin, a.point_shift, &a.origin);
   };
-  setup(x_, frame.origin_lon, frame.lon_span, frame.layout.width);
-  setup(y_, frame.origin_lat, frame.lat_span, frame.layout.height);
+  setup(x_, frame.origin_lon, frame.lon_span, map_width(frame.screen_width));
+  setup(y_, frame.origin_lat, frame.lat_span, map_height(frame.screen_height));
   auto setup_kept = [](KeptAxis& a, double origin, double span, double size) {
     a.fast = false;
     if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
@@ -206,8 +195,8 @@ MapPlacer::MapPlacer(const MapFrame& frame)
     // High words then stay below kNoKey.
     a.fast = a.scale != 0 && a.scale <= kNoKey && a.origin != kNoFixedDegrees;
   };
-  setup_kept(x_kept_, frame.origin_lon, frame.lon_span, frame.layout.width);
-  setup_kept(y_kept_, frame.origin_lat, frame.lat_span, frame.layout.height);
+  setup_kept(x_kept_, frame.origin_lon, frame.lon_span, map_width(frame.screen_width));
+  setup_kept(y_kept_, frame.origin_lat, frame.lat_span, map_height(frame.screen_height));
   // Rows below the map's bottom or past a tall screen: the general way.
-  if (frame.layout.origin_row < 0) y_.fast = y_kept_.fast = false;
+  if (frame.screen_height < 51) y_.fast = y_kept_.fast = false;
 }

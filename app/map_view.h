@@ -8,24 +8,10 @@
 
 #include "track.h"
 
-// Where the map lies on a screen of a given size (map_layout). The
-// destination lines hold the rows above kTop, the right panel the columns
-// after right, the bottom panel the rows after bottom. The map's formulas
-// take its size as 32-bit floats: width pixels across, height rows from
-// origin_row up (the profile's top row is origin_row - height, 64).
-struct MapLayout {
-  static constexpr int kTop = 60;  // the first drawable row
-  int screen_width;
-  int screen_height;
-  float width;     // screen_width - 42
-  float height;    // screen_height - 115
-  int right;       // screen_width - 42: the last drawable column
-  int columns;     // screen_width - 41: drawable columns, 0..right
-  int origin_row;  // screen_height - 51: the row of the frame's origin latitude
-  int bottom;      // screen_height - 50: the last drawable row
-  int rows;        // drawable rows, kTop..bottom
-};
-MapLayout map_layout(int screen_width, int screen_height);
+// Map geometry of a screen: map_width = screen_width - 42, map_height =
+// screen_height - 115, both as 32-bit floats.
+float map_width(int screen_width);
+float map_height(int screen_height);
 
 struct MapFrame {
   double origin_lon;   // longitude at x 0
@@ -33,17 +19,18 @@ struct MapFrame {
   double lon_span;     // longitude range across map_width
   double lat_span;     // latitude range across map_height
   bool has_bounds;     // at least one list has points
-  MapLayout layout;    // the screen the frame is for
+  int screen_width;    // the screen the frame is for, in pixels
+  int screen_height;
 };
 
 // The frame covering both lists' bounds, widened by 0.01 degree on every
 // side, with equal pixel scales on both axes (no cos(latitude) allowance).
 // Without points both spans are 0.1 and has_bounds is false.
 MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
-                           const MapLayout& layout);
+                           int screen_width, int screen_height);
 
 // Pixel column and row of a point (truncated toward zero); true when the
-// pixel lies in the drawable map area (columns 0..right, rows kTop..bottom).
+// pixel lies in the drawable map area (x 0..W-42, y 60..H-50).
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
 
 // map_position for many points of one frame: the frame's scales become
@@ -88,7 +75,7 @@ class MapPlacer {
     }
     *x = static_cast<int>(px);
     *y = static_cast<int>(bottom_ - rise) - 1;
-    return *y >= MapLayout::kTop && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
   }
   bool place(const TrackPoint& point, int* x, int* y) const {
     uint32_t px, rise;
@@ -98,13 +85,13 @@ class MapPlacer {
     // The rise lies strictly inside a pixel: the row above its floor.
     *x = static_cast<int>(px);
     *y = static_cast<int>(bottom_ - rise) - 1;
-    return *y >= MapLayout::kTop && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
   }
 
  private:
   // What place says of the pixel it gives.
   bool is_inside(int x, int y) const {
-    return y >= MapLayout::kTop && y <= static_cast<int>(bottom_) + 1 && x >= 0 && x <= right_;
+    return y >= 60 && y <= static_cast<int>(bottom_) + 1 && x >= 0 && x <= right_;
   }
 
   struct Axis {
@@ -192,6 +179,6 @@ class MapPlacer {
   Axis y_;
   KeptAxis x_kept_;
   KeptAxis y_kept_;
-  uint32_t bottom_ = 0;  // the layout's origin_row
-  int right_ = 0;        // the layout's right: the last column of the map
+  uint32_t bottom_ = 0;  // screen_height - 51: the row of the origin
+  int right_ = 0;        // screen_width - 42: the last column of the map
 };

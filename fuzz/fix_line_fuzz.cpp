@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(track_list_count(loaded_whole) == track_list_count(list));
 
   // Every point has a place on the map or off it, never undefined.
-  MapFrame frame = compute_map_frame(loaded, list, map_layout(320, 240));
+  MapFrame frame = compute_map_frame(loaded, list, 320, 240);
   for (const TrackPoint* p = list->head; p != nullptr; p = p->next) {
     FUZZ_CHECK(std::isfinite(p->lat) && std::isfinite(p->lon));
     int x, y;

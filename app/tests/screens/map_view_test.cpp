@@ -70,7 +70,7 @@ TEST(MapFrame, OnePoint) {
   ListPtr ref = new_list();
   ListPtr cur = new_list();
   add(cur.get(), 45.5, 7.5);
-  MapFrame f = compute_map_frame(ref.get(), cur.get(), map_layout(320, 240));
+  MapFrame f = compute_map_frame(ref.get(), cur.get(), 320, 240);
   EXPECT_TRUE(f.has_bounds);
   EXPECT_NEAR(f.lon_span, 0.0202 * 278 / 125, 1e-12);  // about 0.044925
   EXPECT_NEAR(f.lat_span, 0.0202, 1e-12);
@@ -79,7 +79,7 @@ TEST(MapFrame, OnePoint) {
   EXPECT_EQ(p.y, 126);
   EXPECT_TRUE(p.inside);
   // The same point as the reference track gives the same frame.
-  MapFrame g = compute_map_frame(cur.get(), ref.get(), map_layout(320, 240));
+  MapFrame g = compute_map_frame(cur.get(), ref.get(), 320, 240);
   EXPECT_EQ(g.origin_lon, f.origin_lon);
   EXPECT_EQ(g.lat_span, f.lat_span);
 }
@@ -89,7 +89,7 @@ TEST(MapFrame, TwoPointsLongitudeDecides) {
   ListPtr cur = new_list();
   add(cur.get(), 45.5, 7.5);
   add(cur.get(), 45.5, 7.6);
-  MapFrame f = compute_map_frame(ref.get(), cur.get(), map_layout(320, 240));
+  MapFrame f = compute_map_frame(ref.get(), cur.get(), 320, 240);
   EXPECT_NEAR(f.lon_span, 0.1201, 1e-9);
   EXPECT_NEAR(f.lat_span, 0.1201 * 125 / 278, 1e-12);  // about 0.0540
   EXPECT_NEAR(f.origin_lon, 7.4899, 1e-9);
@@ -108,7 +108,7 @@ TEST(MapFrame, CoversAReferenceEastOfTheCurrentTrack) {
   add(ref.get(), 45.6, 8.2);
   add(cur.get(), 45.4, 7.5);
   add(cur.get(), 45.5, 7.7);
-  MapFrame f = compute_map_frame(ref.get(), cur.get(), map_layout(320, 240));
+  MapFrame f = compute_map_frame(ref.get(), cur.get(), 320, 240);
   EXPECT_NEAR(f.origin_lon, 7.5 - 0.0001 - 0.01, 1e-9);   // current's smallest
   EXPECT_NEAR(f.origin_lon + f.lon_span, 8.2 + 0.01, 1e-9);  // reference's largest
   EXPECT_NEAR(f.origin_lat, 45.4 - 0.0001 - 0.01, 1e-9);
@@ -123,16 +123,16 @@ TEST(MapFrame, CoversAReferenceEastOfTheCurrentTrack) {
 TEST(MapFrame, BothEmpty) {
   ListPtr ref = new_list();
   ListPtr cur = new_list();
-  MapFrame f = compute_map_frame(ref.get(), cur.get(), map_layout(320, 240));
+  MapFrame f = compute_map_frame(ref.get(), cur.get(), 320, 240);
   EXPECT_FALSE(f.has_bounds);
   EXPECT_EQ(f.lon_span, 0.1);
   EXPECT_EQ(f.lat_span, 0.1);
-  MapFrame g = compute_map_frame(nullptr, nullptr, map_layout(320, 240));  // lists that could not be made
+  MapFrame g = compute_map_frame(nullptr, nullptr, 320, 240);  // lists that could not be made
   EXPECT_FALSE(g.has_bounds);
 }
 
 TEST(MapFrame, DrawableArea) {
-  MapFrame f{7.0, 45.0, 0.278, 0.125, true, map_layout(320, 240)};  // 1000 pixels per degree
+  MapFrame f{7.0, 45.0, 0.278, 0.125, true, 320, 240};  // 1000 pixels per degree
   struct Case {
     double lat, lon;
     int x, y;
@@ -222,7 +222,7 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
   std::mt19937 rng(1415);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
-    const MapLayout layout = map_layout(screen.first, screen.second);
+    const int w = screen.first, h = screen.second;
     for (int round = 0; round < 60; ++round) {
       // A walk somewhere on the globe, from metres to a continent wide.
       const double size = std::pow(10.0, -4.0 + 6.0 * unit(rng));
@@ -249,10 +249,10 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
       }
       std::vector<TrackPoint> all;
       for (const TrackPoint* p = framed->head; p != nullptr; p = p->next) all.push_back(*p);
-      const MapFrame frame = compute_map_frame(nullptr, framed.get(), layout);
+      const MapFrame frame = compute_map_frame(nullptr, framed.get(), w, h);
       // Points right on and beside the pixel borders of both axes.
-      const std::vector<double> xs = borders(frame.origin_lon, frame.lon_span, layout.width);
-      const std::vector<double> ys = borders(frame.origin_lat, frame.lat_span, layout.height);
+      const std::vector<double> xs = borders(frame.origin_lon, frame.lon_span, map_width(w));
+      const std::vector<double> ys = borders(frame.origin_lat, frame.lat_span, map_height(h));
       for (size_t i = 0; i < xs.size(); ++i) {
         all.push_back(TrackPoint{xs[i], ys[(i * 7919) % ys.size()], 0, nullptr});
       }
@@ -265,7 +265,7 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
       expect_same_pixels(frame, all, "round " + std::to_string(round));
     }
     // A frame without points, and a one-point frame.
-    expect_same_pixels(compute_map_frame(nullptr, nullptr, layout), {TrackPoint{0.05, 0.05, 0, nullptr}},
+    expect_same_pixels(compute_map_frame(nullptr, nullptr, w, h), {TrackPoint{0.05, 0.05, 0, nullptr}},
                        "no points");
   }
 }
@@ -276,18 +276,18 @@ TEST(MapPlacerExact, SamePixelsAsMapPosition) {
 // (point and origin truncated in opposite directions) and beside them.
 TEST(MapPlacerExact, KeptUnitsBesideTheBorders) {
   for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
-    const MapLayout layout = map_layout(screen.first, screen.second);
+    const int w = screen.first, h = screen.second;
     for (const double per_degree : {8191.9, 8100.0, 6007.3, 1234.5}) {
       for (const double origin : {-0.0123456789, 0.0, 17.0000001, -33.3}) {
-        const double lon_span = layout.width / per_degree;
+        const double lon_span = map_width(w) / per_degree;
         const MapFrame frame{origin, origin * 0.7, lon_span,
-                             lon_span * layout.height / layout.width, true, layout};
+                             lon_span * map_height(h) / map_width(w), true, w, h};
         std::vector<TrackPoint> points;
-        for (int px = -1; px <= static_cast<int>(layout.width) + 1; ++px) {
+        for (int px = -1; px <= static_cast<int>(map_width(w)) + 1; ++px) {
           for (int j = -12; j <= 12; ++j) {
-            const double lon = frame.origin_lon + (px + j / 2048.0) * frame.lon_span / layout.width;
+            const double lon = frame.origin_lon + (px + j / 2048.0) * frame.lon_span / map_width(w);
             const double lat = frame.origin_lat + (px % 130 + j / 2048.0) * frame.lat_span /
-                                                      layout.height;
+                                                      map_height(h);
             points.push_back(TrackPoint{lon, lat, 0, nullptr});
           }
         }
@@ -308,10 +308,10 @@ TEST(MapPlacerExact, KeptUnitsBesideTheBorders) {
 TEST(MapPlacerExact, StepsOnAndOffTheMap) {
   std::mt19937 rng(2718);
   for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
-    const MapLayout layout = map_layout(screen.first, screen.second);
+    const int w = screen.first, h = screen.second;
     for (const double span : {0.021, 0.09, 3.0}) {
       const MapFrame frame{7.4 - span / 2, -45.6 - span / 2, span,
-                           span * layout.height / layout.width, true, layout};
+                           span * map_height(h) / map_width(w), true, w, h};
       std::vector<TrackPoint> list;
       std::vector<int32_t> kept;
       for (int i = 0; i < 60000; ++i) {
