@@ -16,6 +16,7 @@
 
 #include "png_image.h"
 #include "sim.h"
+#include "program_info.h"
 
 #ifdef SELVARO_SIM_SDL
 #include <SDL.h>
@@ -329,6 +330,7 @@ void run_window(Sim& sim, Window& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version("selvaro-sim");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SimOptions options;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
