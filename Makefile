@@ -6,7 +6,7 @@
 DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxml2-dev libxml2-utils gpsbabel
 # ... and, only for `make device` and `make test-device`, the ARM cross
 # compiler, qemu-user to run ARM programs here, and GoogleTest's sources.
-DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest
+DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest busybox zip unzip
 # ... and, only for `make bench-daemon`, gpsdecode to compare the NMEA parser
 # with and valgrind to count the instructions of one daemon turn.
 DEPS_BENCH_DAEMON := gpsd-clients valgrind
@@ -24,7 +24,7 @@ PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device dist test-device fuzz stress valgrind
 
 all: build
 
@@ -111,18 +111,27 @@ run-daemon: build
 
 # The programs for the device (ARMv5TE, soft-float, static) into build-arm/bin,
 # and the memory card image into dist/sdcard.
+# The one version number, CMake's project version.
+VERSION := $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+CARD_ZIP := dist/selvaro-$(VERSION)-card.zip
+
 device: deps-device
 	cmake --preset device >/dev/null
 	cmake --build --preset device -j $(JOBS) --target programs
-	device/make-dist.sh build-arm/bin dist/sdcard
+	device/make-dist.sh build-arm/bin dist/sdcard $(VERSION)
+
+# The card image as a zip, with its SHA-256 checksum beside it.
+dist: device
+	device/make-dist.sh build-arm/bin dist/sdcard $(VERSION) $(CARD_ZIP)
 
 # The black-box tests of the host build run the device programs under
 # qemu-arm; the unit tests built for ARM run under qemu-arm too, so every
 # digit and pixel is checked with the device's own arithmetic.
-test-device: device
+test-device: dist
 	$(MAKE) build PRESET=default
 	cmake --build --preset device -j $(JOBS)
 	SELVARO_BIN_DIR=$(CURDIR)/build-arm/bin SELVARO_EXEC_WRAPPER="qemu-arm -cpu arm926" \
+	  SELVARO_CARD_ZIP=$(CURDIR)/$(CARD_ZIP) \
 	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 
