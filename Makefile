@@ -10,11 +10,13 @@ DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest busybox zip un
 # ... and, only for `make bench-daemon`, gpsdecode to compare the NMEA parser
 # with and valgrind to count the instructions of one daemon turn.
 DEPS_BENCH_DAEMON := gpsd-clients valgrind
-# ... and, only for `make run`, SDL2 for the simulator's window (without it
-# the simulator runs headless), and for `make test-sim` a virtual X server and
-# xdotool to click into that window.
-DEPS_RUN := $(DEPS) libsdl2-dev
-DEPS_SIM := $(DEPS_RUN) xvfb xdotool
+# `make run` needs only what the simulator is built from: the compiler and
+# CMake, libpng (screenshots), libxml2 (configure reads the GPX tools' build)
+# and SDL2 for the window (without it the simulator runs headless); no test
+# or benchmark library, no gpsbabel. `make test-sim` adds the test packages,
+# a virtual X server and xdotool to click into that window.
+DEPS_RUN := cmake ninja-build g++ pkg-config libpng-dev libxml2-dev libsdl2-dev
+DEPS_SIM := $(DEPS) libsdl2-dev xvfb xdotool
 # ... and, only for `make fuzz`, clang with libFuzzer; for `make valgrind`,
 # valgrind.
 DEPS_FUZZ := $(DEPS) clang libclang-rt-14-dev python3
@@ -28,14 +30,16 @@ JOBS ?= $(shell nproc)
 
 all: build
 
-# Installs the Debian packages of $(1) that are missing.
+# Installs the Debian packages of $(1) that are missing, and only those,
+# with apt's own output: what it installs, and what else
+# it must bring or upgrade for them, is on the screen.
 define install_missing
 	@missing=""; \
 	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	    echo "Installing the missing Debian packages:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	  else \
 	    echo "Missing Debian packages:$$missing"; \
 	    echo "Install them with: sudo apt-get install$$missing"; exit 1; \
