@@ -111,8 +111,10 @@ save() {
 \"settings\" on the card is a folder."
     return 1
   fi
+  # A link as settings is replaced, and the lines of what it led to are not
+  # copied onto the card.
   kept=
-  if [ -f "$settings_file" ]; then
+  if [ -f "$settings_file" ] && [ ! -L "$settings_file" ]; then
     kept=$(settings_text) || {
       save_failed "The settings file is over $settings_max bytes:
 it was left as it is, nothing saved."

@@ -406,6 +406,19 @@ TEST_F(SettingsScript, SavingFollowsNoLink) {
     EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/settings.new"));
     EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"),
               "METRICS=B\nCOORDSYS=UTM\nCORRECTIONABS=0\n");
+
+    // A link as settings: replaced by a file of its own, and the other lines
+    // of the file it led to are not copied onto the card.
+    root.write_file("/etc/secret", "TOKEN=1\nCOORDSYS=UTM\n");
+    link_settings("settings", root.path("/etc/secret"));
+    screen_tap(root, kMenuX, kMenuRow[2]);
+    dialog(3);
+    screen_tap(root, kMenuX, kMenuRow[1]);  // metric
+    EXPECT_EQ(dialog(4), main_menu("metric", "UTM", "0 m", "UTC"));
+    EXPECT_EQ(root.read_file("/etc/secret"), "TOKEN=1\nCOORDSYS=UTM\n");
+    EXPECT_FALSE(is_link(card + "/settings"));
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"),
+              "METRICS=M\nCOORDSYS=UTM\nCORRECTIONABS=0\n");
     screen_tap(root, kMenuX, kMenuCancelY);
     EXPECT_EQ(script->wait(kWaitMs).status, 0);
   }
