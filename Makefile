@@ -6,15 +6,17 @@
 DEPS := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libxml2-dev libxml2-utils gpsbabel
 # ... and, only for `make device` and `make test-device`, the ARM cross
 # compiler, qemu-user to run ARM programs here, and GoogleTest's sources.
-DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest
+DEPS_DEVICE := $(DEPS) g++-arm-linux-gnueabi qemu-user googletest busybox zip unzip
 # ... and, only for `make bench-daemon`, gpsdecode to compare the NMEA parser
 # with and valgrind to count the instructions of one daemon turn.
 DEPS_BENCH_DAEMON := gpsd-clients valgrind
-# ... and, only for `make run`, SDL2 for the simulator's window (without it
-# the simulator runs headless), and for `make test-sim` a virtual X server and
-# xdotool to click into that window.
-DEPS_RUN := $(DEPS) libsdl2-dev
-DEPS_SIM := $(DEPS_RUN) xvfb xdotool
+# `make run` needs only what the simulator is built from: the compiler and
+# CMake, libpng (screenshots), libxml2 (configure reads the GPX tools' build)
+# and SDL2 for the window (without it the simulator runs headless); no test
+# or benchmark library, no gpsbabel. `make test-sim` adds the test packages,
+# a virtual X server and xdotool to click into that window.
+DEPS_RUN := cmake ninja-build g++ pkg-config libpng-dev libxml2-dev libsdl2-dev
+DEPS_SIM := $(DEPS) libsdl2-dev xvfb xdotool
 # ... and, only for `make fuzz`, clang with libFuzzer; for `make valgrind`,
 # valgrind.
 DEPS_FUZZ := $(DEPS) clang libclang-rt-14-dev python3
@@ -24,18 +26,20 @@ PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device dist test-device fuzz stress valgrind
 
 all: build
 
-# Installs the Debian packages of $(1) that are missing.
+# Installs the Debian packages of $(1) that are missing, and only those,
+# with apt's own output: what it installs, and what else
+# it must bring or upgrade for them, is on the screen.
 define install_missing
 	@missing=""; \
 	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	    echo "Installing the missing Debian packages:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
 	  else \
 	    echo "Missing Debian packages:$$missing"; \
 	    echo "Install them with: sudo apt-get install$$missing"; exit 1; \
@@ -111,18 +115,27 @@ run-daemon: build
 
 # The programs for the device (ARMv5TE, soft-float, static) into build-arm/bin,
 # and the memory card image into dist/sdcard.
+# The one version number, CMake's project version.
+VERSION := $(shell sed -n '/^project/s/.*VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+CARD_ZIP := dist/selvaro-$(VERSION)-card.zip
+
 device: deps-device
 	cmake --preset device >/dev/null
 	cmake --build --preset device -j $(JOBS) --target programs
-	device/make-dist.sh build-arm/bin dist/sdcard
+	device/make-dist.sh build-arm/bin dist/sdcard $(VERSION)
+
+# The card image as a zip, with its SHA-256 checksum beside it.
+dist: device
+	device/make-dist.sh build-arm/bin dist/sdcard $(VERSION) $(CARD_ZIP)
 
 # The black-box tests of the host build run the device programs under
 # qemu-arm; the unit tests built for ARM run under qemu-arm too, so every
 # digit and pixel is checked with the device's own arithmetic.
-test-device: device
+test-device: dist
 	$(MAKE) build PRESET=default
 	cmake --build --preset device -j $(JOBS)
 	SELVARO_BIN_DIR=$(CURDIR)/build-arm/bin SELVARO_EXEC_WRAPPER="qemu-arm -cpu arm926" \
+	  SELVARO_CARD_ZIP=$(CURDIR)/$(CARD_ZIP) \
 	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 

@@ -34,7 +34,11 @@ bool dialer_init(Dialer& d, const char* mask, const char* default_text, const ch
 }
 
 void dialer_format(const Dialer& d, char (&text)[kDialerTextSize]) {
-  std::snprintf(text, sizeof text, d.format, d.value);
+  // The sign is no column: "%0Nd" would put it in the first one, and -13
+  // in two columns would show "-1" while Ok answers -13.
+  const long long value = d.value;
+  std::snprintf(text, sizeof text, "%s%0*lld", value < 0 ? "-" : "", d.digits,
+                value < 0 ? -value : value);
 }
 
 int dialer_step(Dialer& d, int id) {

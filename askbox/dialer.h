@@ -31,8 +31,10 @@ struct Dialer {
 bool dialer_init(Dialer& d, const char* mask, const char* default_text, const char* min_text,
                  const char* max_text);
 
-// The value as drawn: zero-padded to the column count, possibly wider.
-// Column i shows text[i] for i < digits.
+// The value as drawn: its digits zero-padded to the column count, after a
+// minus sign for a negative value; possibly wider than the columns. The
+// columns show the last `digits` characters, and what comes before them (the
+// sign, digits beyond the mask) is drawn to the left of the first column.
 void dialer_format(const Dialer& d, char (&text)[kDialerTextSize]);
 
 // Arrow buttons: odd ids raise, even ids lower; column (id - 1) / 2.

@@ -167,11 +167,19 @@ void draw_dialer(ButtonList& list, const AskArgs& args, const Dialer& d) {
   draw_text_lines(font8x16, args.text, 0, 20, kWhite);
   char text[kDialerTextSize];
   dialer_format(d, text);
+  // The text is at least as wide as the columns (the format pads it); what
+  // is wider, the sign first, goes in small letters before the first column.
+  const int extra = static_cast<int>(std::strlen(text)) - d.digits;
+  if (extra > 0) {
+    char before[kDialerTextSize] = {};
+    std::memcpy(before, text, static_cast<std::size_t>(extra));
+    int x = 15 - 8 * extra;
+    draw_text(font8x16, before, x < 0 ? 0 : x, 125, kWhite);
+  }
   for (int i = 0; i < d.digits; ++i) {
     add_button(list, 2 * i + 1, "\x18", nullptr, font16x16, 60 * i, 80, 60 * i + 55, 115);
     add_button(list, 2 * i + 2, "\x19", nullptr, font16x16, 60 * i, 160, 60 * i + 55, 195);
-    // The text is at least as wide as the columns: the format pads it.
-    draw_glyph(font16x16, static_cast<unsigned char>(text[i]), 60 * i + 15, 125, kWhite);
+    draw_glyph(font16x16, static_cast<unsigned char>(text[extra + i]), 60 * i + 15, 125, kWhite);
   }
   add_button(list, kDialerOk, "Ok", nullptr, font16x16, 0, 200, 155, 235);
   add_button(list, kDialerCancel, "Cancel", nullptr, font16x16, 160, 200, 315, 235);

@@ -6,8 +6,12 @@
 #include "dialogs.h"
 #include "fb.h"
 #include "rc_script.h"
+#include "program_info.h"
 
 int main(int argc, char** argv) {
+  // --help is an answer, not a usage error (status 0, unlike a wrong call).
+  const int answered = answer_version_or_help(argc, argv, "askbox", kAskboxUsage);
+  if (answered >= 0) return answered;
   AskArgs args;
   if (askbox_parse(argc, argv, args) == AskMode::kUsage) {
     std::fputs(kAskboxUsage, stdout);

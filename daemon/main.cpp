@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "recorder.h"
+#include "program_info.h"
 
 namespace {
 
@@ -16,9 +17,19 @@ void pause_two_seconds() {
   }
 }
 
+const char kHelp[] =
+    "usage: selvarod [--version | --help]\n"
+    "The GPS daemon: reads NMEA from /var/run/gpsfeed (else /dev/gpsdata),\n"
+    "writes the latest fix to /var/run/selvarod.actual every turn and, while\n"
+    "/mnt/sdcard/selvaro/recording exists, appends fixes to\n"
+    "/mnt/sdcard/selvaro/tracks/current.svt. It runs until it is killed.\n"
+    "Exit status 1 without a GPS source.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = answer_version_or_help(argc, argv, "selvarod", kHelp);
+  if (answered >= 0) return answered;
   // The power-event scripts start us with their own output, often a pipe
   // whose reader is long gone: a lost message must not end the recording.
   signal(SIGPIPE, SIG_IGN);

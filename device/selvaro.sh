@@ -17,6 +17,27 @@ dir=${0%/*}
 [ "$dir" = "$0" ] && dir=.
 settings_file="${SELVARO_ROOT}/mnt/sdcard/selvaro/settings"
 
+# The card's log (log.sh); without it, messages go to standard error only.
+if [ -r "$dir/log.sh" ]; then
+  . "$dir/log.sh"
+else
+  log_say() { printf '%s: %s\n' "$1" "$2" >&2; }
+  log_run() { shift; "$@"; }
+fi
+# A static program's fatal start-up message ("FATAL: kernel too old") goes
+# to standard error, not to a terminal, so that the log gets it.
+export LIBC_FATAL_STDERR_=1
+
+# The file's text, at most settings_max bytes of a regular file (a FIFO or a
+# link to a device would never end), with a zero byte turned into 0x7f: the
+# shell would drop it and read the rest of its line as a setting.
+settings_max=4096
+settings_text() {
+  [ -f "$settings_file" ] || return 1
+  size=$(wc -c <"$settings_file") && [ $((size)) -le "$settings_max" ] || return 1
+  tr '\000' '\177' <"$settings_file"
+}
+
 # The value of an integer without its leading zeros ("007" -> "7"), so that
 # the shell never reads it as octal; empty unless it is digits only.
 plain_digits() {
@@ -52,7 +73,11 @@ valid_offset() {
 # Sets file_METRICS, file_COORDSYS, file_CORRECTIONABS and file_UTCOFFSET
 # from the valid lines of the file; the last valid line of a name wins.
 read_settings() {
-  [ -r "$settings_file" ] || return 0
+  [ -e "$settings_file" ] || [ -L "$settings_file" ] || return 0
+  text=$(settings_text) || {
+    log_say selvaro.sh "$settings_file is not a regular file of at most $settings_max bytes: not read"
+    return 0
+  }
   cr=$(printf '\r')
   while IFS= read -r line || [ -n "$line" ]; do
     line=${line%"$cr"}  # written on a computer with CR LF line ends
@@ -65,7 +90,9 @@ read_settings() {
       CORRECTIONABS) valid_correction "$value" && file_CORRECTIONABS=$value ;;
       UTCOFFSET) valid_offset "$value" && file_UTCOFFSET=$value ;;
     esac
-  done <"$settings_file"
+  done <<EOF
+$text
+EOF
 }
 
 file_METRICS= file_COORDSYS= file_CORRECTIONABS= file_UTCOFFSET=
@@ -88,4 +115,4 @@ if [ -n "$file_CORRECTIONABS" ]; then
   export CORRECTIONABS="$file_CORRECTIONABS"
   unset CORRECTIONSIGN
 fi
-exec "$dir/selvaro"
+log_run selvaro "$dir/selvaro"

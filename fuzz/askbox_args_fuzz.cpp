@@ -4,6 +4,7 @@
 //
 // Input: the arguments after the program name, separated by NUL bytes.
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +68,8 @@ void check_dialer(AskArgs& args) {
       }
       dialer_format(d, text);
       FUZZ_CHECK(std::strlen(text) < sizeof text);
+      // The screen shows the value Ok answers.
+      FUZZ_CHECK(std::strtoll(text, nullptr, 10) == d.value);
     }
   }
 }

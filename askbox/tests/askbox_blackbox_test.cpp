@@ -332,6 +332,16 @@ TEST_F(Askbox, MenuWithThousandsOfOptions) {
   EXPECT_EQ(last_line(r.out), "option 5");
 }
 
+// A negative value shows its sign before the columns and every digit in
+// them: -13 in two columns showed "-1" while Ok answered -13.
+TEST_F(Askbox, DialerShowsTheValueOkAnswers) {
+  Dialog d(root, {"--numberdialer", "Offset", "Hours", "XX", "-13", "-99", "99"});
+  expect_screen(root, "dialer_minus_13");
+  d.press(dial_x(1), kDialUpY);
+  RunResult r = d.answer(kOkX, kDialButtonY);
+  EXPECT_EQ(last_line(r.out), "-12");
+}
+
 TEST_F(Askbox, DialerStepsByColumnWeightWithinTheRange) {
   {
     Dialog d(root, {"--numberdialer", "Height", "Metres", "XXX", "95"});

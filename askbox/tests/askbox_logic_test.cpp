@@ -135,11 +135,13 @@ TEST(Dialer, DrawsTheDefaultAsGiven) {
   struct Case {
     const char* mask;
     const char* value;
-    const char* text;  // the first mask-length characters are drawn
+    const char* text;  // the last mask-length characters are the columns
   } cases[] = {
       {"XXX", "95", "095"},
       {"XXX", "1234", "1234"},
-      {"XXX", "-5", "-05"},
+      {"XXX", "-5", "-005"},
+      {"XX", "-13", "-13"},  // was "-1" in the columns while Ok answered -13
+      {"XX", "-99", "-99"},
       {"XX", "7", "07"},
       {"X", "0", "0"},
       {"XXXXXXXXX", "-2147483648", "-2147483648"},

@@ -2,6 +2,7 @@
 // shells, with askbox and selvaro of the build (or of the device build under
 // the exec wrapper), taps into the touchscreen FIFO.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +88,7 @@ class SettingsScript : public ::testing::Test {
     root.mkdirs("/dialogs");
     root.write_file("/mnt/sdcard/selvaro/settings.sh", read_source("settings.sh"), 0755);
     root.write_file("/mnt/sdcard/selvaro/selvaro.sh", read_source("selvaro.sh"), 0755);
+    root.write_file("/mnt/sdcard/selvaro/log.sh", read_source("log.sh"), 0644);
     const std::string log = shell_quote(root.path("/dialogs"));
     root.write_file("/mnt/sdcard/selvaro/askbox",
                     "#!/bin/sh\n"
@@ -133,6 +138,13 @@ class SettingsScript : public ::testing::Test {
     return true;
   }
 
+  // Ends a started script and everything it started: the launcher waits for
+  // selvaro, which would otherwise go on reading the taps of the next case.
+  static void stop(Process& p) {
+    ::kill(-p.pid(), SIGKILL);
+    p.wait(kWaitMs);
+  }
+
   // Waits until dialog n listens for taps; returns its arguments.
   std::vector<std::string> dialog(int n) {
     const std::string out = "/dialogs/" + std::to_string(n) + ".out";
@@ -170,9 +182,40 @@ class SettingsScript : public ::testing::Test {
     }
   }
 
+  RunResult run(const std::vector<std::string>& shell, const std::string& script,
+              const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv(shell.begin() + 1, shell.end());
+    argv.push_back(card + "/" + script);
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(shell[0], argv, {}, kWaitMs);
+  }
+
+  // Replaces the settings file with a link to target.
+  void link_settings(const std::string& name, const std::string& target) {
+    const std::string path = card + "/" + name;
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  }
+
   TempRoot root;
   std::string card;
 };
+
+bool is_link(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// askbox wraps an option of more than 16 characters, and a text line of more
+// than 40 inside a word.
+void expect_fits(const std::vector<std::string>& args) {
+  ASSERT_GE(args.size(), 2u);
+  if (args[0] == "--menubox") {
+    for (size_t i = 2; i < args.size(); ++i) EXPECT_LE(args[i].size(), 16u) << args[i];
+  } else {
+    for (size_t i = 2; i < args.size(); ++i) EXPECT_LE(args[i].size(), 40u) << args[i];
+  }
+}
 
 std::vector<std::string> main_menu(const char* units, const char* position, const char* altitude,
                                    const char* time) {
@@ -181,7 +224,7 @@ std::vector<std::string> main_menu(const char* units, const char* position, cons
           "Start altimeter",
           std::string("Units: ") + units,
           std::string("Position: ") + position,
-          std::string("Altitude: ") + altitude,
+          std::string("Alt.: ") + altitude,
           std::string("Time: ") + time};
 }
 
@@ -253,8 +296,7 @@ TEST_F(SettingsScript, ChoicesAreSavedAndTheAltimeterStartsWithThem) {
     ScreenCapture shot;
     ASSERT_TRUE(altimeter_screen(*script, &shot)) << script->out();
     save_shot(shot, "settings_started_" + shell.back());
-    script->kill(SIGKILL);
-    script->wait(kWaitMs);
+    stop(*script);
 
     // 500 m less 56 in feet; the "!" of a correction; local time; the UTM
     // position.
@@ -337,10 +379,252 @@ TEST_F(SettingsScript, CancelLeavesAndTheLauncherReadsTheFile) {
     unsetenv("CORRECTIONSIGN");
     ScreenCapture shot;
     ASSERT_TRUE(altimeter_screen(*launcher, &shot));
-    launcher->kill(SIGKILL);
-    launcher->wait(kWaitMs);
+    stop(*launcher);
     EXPECT_TRUE(shows_text(shot, font32x32, "  512", 0, 240 - 48, kWhite));
     EXPECT_TRUE(shows_text(shot, font8x16, "M", 160, 240 - 32, kWhite));
     EXPECT_TRUE(shows_text(shot, font8x16, "2007.06.15 19:30:10", 160, 240 - 16, kWhite));
+  }
+}
+
+// A link left as settings.new leads no write: the boot script it pointed to
+// keeps its bytes, and settings becomes a file of its own.
+TEST_F(SettingsScript, SavingFollowsNoLink) {
+  for (const auto& shell : shells()) {
+    SCOPED_TRACE(shell.back());
+    reset_dialogs();
+    root.write_file("/etc/rc.boot", "#!/bin/sh\nboot\n", 0755);
+    root.write_file("/mnt/sdcard/selvaro/settings", "COORDSYS=UTM\n");
+    link_settings("settings.new", root.path("/etc/rc.boot"));
+    auto script = start(shell, "settings.sh");
+    dialog(0);
+    screen_tap(root, kMenuX, kMenuRow[2]);
+    dialog(1);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // imperial
+    EXPECT_EQ(dialog(2), main_menu("imperial", "UTM", "0 m", "UTC"));
+    EXPECT_EQ(root.read_file("/etc/rc.boot"), "#!/bin/sh\nboot\n");
+    EXPECT_FALSE(is_link(card + "/settings"));
+    EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/settings.new"));
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"),
+              "METRICS=B\nCOORDSYS=UTM\nCORRECTIONABS=0\n");
+
+    // A link as settings: replaced by a file of its own, and the other lines
+    // of the file it led to are not copied onto the card.
+    root.write_file("/etc/secret", "TOKEN=1\nCOORDSYS=UTM\n");
+    link_settings("settings", root.path("/etc/secret"));
+    screen_tap(root, kMenuX, kMenuRow[2]);
+    dialog(3);
+    screen_tap(root, kMenuX, kMenuRow[1]);  // metric
+    EXPECT_EQ(dialog(4), main_menu("metric", "UTM", "0 m", "UTC"));
+    EXPECT_EQ(root.read_file("/etc/secret"), "TOKEN=1\nCOORDSYS=UTM\n");
+    EXPECT_FALSE(is_link(card + "/settings"));
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"),
+              "METRICS=M\nCOORDSYS=UTM\nCORRECTIONABS=0\n");
+    screen_tap(root, kMenuX, kMenuCancelY);
+    EXPECT_EQ(script->wait(kWaitMs).status, 0);
+  }
+}
+
+// A save that fails says so in lines that fit, and the menu then shows what
+// the card holds, not the lost choice: the new file cannot be made (here
+// settings.new is a folder, as a read-only card refuses it), or settings
+// itself is a folder.
+TEST_F(SettingsScript, AFailedSaveSaysSoAndTheMenuShowsWhatIsStored) {
+  for (const auto& shell : shells()) {
+    SCOPED_TRACE(shell.back());
+    reset_dialogs();
+    root.write_file("/mnt/sdcard/selvaro/settings", "COORDSYS=UTM\n");
+    root.mkdirs("/mnt/sdcard/selvaro/settings.new");
+    auto script = start(shell, "settings.sh");
+    dialog(0);
+    screen_tap(root, kMenuX, kMenuRow[2]);
+    dialog(1);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // imperial
+    std::vector<std::string> said = dialog(2);
+    EXPECT_EQ(said, (std::vector<std::string>{"--msgbox", "Settings", "The settings could not be saved",
+                                              "on the memory card."}));
+    expect_fits(said);
+    screen_tap(root, 160, 207);
+    EXPECT_EQ(dialog(3), main_menu("metric", "UTM", "0 m", "UTC"));
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"), "COORDSYS=UTM\n");
+    rmdir(root.path("/mnt/sdcard/selvaro/settings.new").c_str());
+
+    std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+    root.mkdirs("/mnt/sdcard/selvaro/settings");
+    screen_tap(root, kMenuX, kMenuRow[3]);
+    dialog(4);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // UTM
+    said = dialog(5);
+    EXPECT_EQ(said[1], "Settings");
+    EXPECT_NE(said[2].find("could not be saved"), std::string::npos);
+    EXPECT_NE(said[3].find("is a folder"), std::string::npos);
+    expect_fits(said);
+    screen_tap(root, 160, 207);
+    EXPECT_EQ(dialog(6), main_menu("metric", "DMS", "0 m", "UTC"));
+    EXPECT_FALSE(root.exists("/mnt/sdcard/selvaro/settings/settings.new"));
+    screen_tap(root, kMenuX, kMenuCancelY);
+    EXPECT_EQ(script->wait(kWaitMs).status, 0);
+    rmdir(root.path("/mnt/sdcard/selvaro/settings").c_str());
+  }
+}
+
+// Only a regular file of at most 4096 bytes is read: a FIFO or a link to an
+// endless device would hang the launcher, and a long line takes the shell
+// seconds. A zero byte inside a line makes that line no setting.
+TEST_F(SettingsScript, OnlyASmallRegularFileIsReadAndAZeroByteSpoilsItsLine) {
+  const std::string big = std::string(1600000, 'A') + "\nMETRICS=B\n";
+  const std::string limit = "METRICS=B\n" + std::string(4096 - 10 - 1, '#') + "\n";
+  for (const auto& shell : shells()) {
+    SCOPED_TRACE(shell.back());
+    struct Case {
+      const char* what;
+      std::function<void()> make;
+      std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"fifo",
+         [&] {
+           std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+           root.make_fifo("/mnt/sdcard/selvaro/settings");
+         },
+         ""},
+        {"link to /dev/zero", [&] { link_settings("settings", "/dev/zero"); }, ""},
+        {"1.6 MB", [&] { root.write_file("/mnt/sdcard/selvaro/settings", big); }, ""},
+        {"4096 bytes", [&] { root.write_file("/mnt/sdcard/selvaro/settings", limit); },
+         "METRICS=B\n"},
+        {"zero byte",
+         [&] {
+           root.write_file("/mnt/sdcard/selvaro/settings",
+                           std::string("MET\0RICS=B\nCOORDSYS=UTM\nMETRICS=M\0\n", 35));
+         },
+         "COORDSYS=UTM\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+      c.make();
+      RunResult r = run(shell, "selvaro.sh", {"--show"});
+      ASSERT_FALSE(r.timed_out);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, c.shown);
+    }
+
+    // The dialog comes up on a FIFO and replaces it with the choice; a
+    // spoilt line is kept as a note, never as the setting it spelt.
+    reset_dialogs();
+    std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+    root.make_fifo("/mnt/sdcard/selvaro/settings");
+    auto script = start(shell, "settings.sh");
+    EXPECT_EQ(dialog(0), main_menu("metric", "DMS", "0 m", "UTC"));
+    screen_tap(root, kMenuX, kMenuRow[3]);
+    dialog(1);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // UTM
+    EXPECT_EQ(dialog(2), main_menu("metric", "UTM", "0 m", "UTC"));
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/settings"),
+              "METRICS=M\nCOORDSYS=UTM\nCORRECTIONABS=0\n");
+    root.write_file("/mnt/sdcard/selvaro/settings", std::string("MET\0RICS=B\n", 11));
+    screen_tap(root, kMenuX, kMenuRow[3]);
+    dialog(3);
+    screen_tap(root, kMenuX, kMenuRow[1]);  // DMS
+    EXPECT_EQ(dialog(4), main_menu("metric", "DMS", "0 m", "UTC"));
+    EXPECT_EQ(run(shell, "selvaro.sh", {"--show"}).out,
+              "METRICS=M\nCOORDSYS=DMS\nCORRECTIONABS=0\n");
+    screen_tap(root, kMenuX, kMenuCancelY);
+    EXPECT_EQ(script->wait(kWaitMs).status, 0);
+  }
+}
+
+// Every offset form the launcher takes opens the hours dialer at its hours,
+// inside the dialer's range, and Ok stores the offset; the longest labels fit
+// one button line.
+TEST_F(SettingsScript, EveryOffsetFormOpensTheDialerAtItsHours) {
+  struct Case {
+    const char* offset;
+    const char* hours;
+  };
+  const Case cases[] = {{"+0530", "5"}, {"-0930", "-9"}, {"+5:45", "5"}, {"-00:30", "0"}};
+  const auto all = shells();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& shell = all[i % all.size()];
+    SCOPED_TRACE(std::string(shell.back()) + " " + cases[i].offset);
+    reset_dialogs();
+    root.write_file("/mnt/sdcard/selvaro/settings", std::string("CORRECTIONABS=-10000\nUTCOFFSET=") +
+                                                        cases[i].offset + "\n");
+    auto script = start(shell, "settings.sh");
+    const std::vector<std::string> menu = dialog(0);
+    EXPECT_EQ(menu, main_menu("metric", "DMS", "-10000 m",
+                              (std::string("UTC") + cases[i].offset).c_str()));
+    expect_fits(menu);
+    press(kArrowX, kDownY);
+    screen_tap(root, kMenuX, kMenuRow[4]);
+    dialog(1);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // local time
+    EXPECT_EQ(dialog(2)[4], cases[i].hours);
+    screen_tap(root, kOkX, kDialButtonY);
+    dialog(3);
+    screen_tap(root, kMenuX, kMenuRow[2]);  // :30
+    const std::vector<std::string> after = dialog(4);
+    EXPECT_EQ(after.back().rfind("Time: UTC", 0), 0u);
+    expect_fits(after);
+    screen_tap(root, kMenuX, kMenuCancelY);
+    EXPECT_EQ(script->wait(kWaitMs).status, 0);
+    const std::string hours = cases[i].hours;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "UTCOFFSET=%c%02d:30\n", hours[0] == '-' ? '-' : '+',
+                  std::abs(std::atoi(hours.c_str())));
+    EXPECT_NE(root.read_file("/mnt/sdcard/selvaro/settings").find(expected), std::string::npos)
+        << root.read_file("/mnt/sdcard/selvaro/settings");
+  }
+}
+
+// What the launcher and selvaro write to standard error lands in the card's
+// log, each line with the time and its writer; the log stays bounded.
+TEST_F(SettingsScript, TheLauncherKeepsABoundedLogOnTheCard) {
+  const std::regex line(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (selvaro|selvaro\.sh): .*)");
+  for (const auto& shell : shells()) {
+    SCOPED_TRACE(shell.back());
+    std::remove(root.path("/mnt/sdcard/selvaro/log").c_str());
+    std::remove(root.path("/mnt/sdcard/selvaro/log.old").c_str());
+    root.write_file("/mnt/sdcard/selvaro/selvaro",
+                    "#!/bin/sh\necho 'FATAL: kernel too old' >&2\necho on screen\nexit 1\n", 0755);
+    RunResult r = run(shell, "selvaro.sh");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "on screen\n");
+    std::vector<std::string> logged = split_lines(root.read_file("/mnt/sdcard/selvaro/log"));
+    ASSERT_EQ(logged.size(), 2u) << root.read_file("/mnt/sdcard/selvaro/log");
+    for (const auto& l : logged) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    EXPECT_EQ(logged[0].substr(20), "selvaro: FATAL: kernel too old");
+    EXPECT_EQ(logged[1].substr(20), "selvaro: selvaro ended with status 1");
+
+    // A missing program, and a settings file that is not read.
+    std::remove(root.path("/mnt/sdcard/selvaro/selvaro").c_str());
+    root.write_file("/mnt/sdcard/selvaro/settings", std::string(5000, '#'));
+    r = run(shell, "selvaro.sh");
+    EXPECT_EQ(r.status, 127);
+    logged = split_lines(root.read_file("/mnt/sdcard/selvaro/log"));
+    ASSERT_EQ(logged.size(), 5u) << root.read_file("/mnt/sdcard/selvaro/log");
+    for (const auto& l : logged) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    EXPECT_NE(logged[2].find("selvaro.sh: " + card + "/settings is not a regular file"),
+              std::string::npos);
+    EXPECT_NE(logged[3].find("selvaro"), std::string::npos);
+    EXPECT_EQ(logged[4].substr(20), "selvaro: selvaro ended with status 127");
+    std::remove(root.path("/mnt/sdcard/selvaro/settings").c_str());
+
+    // At 128 KiB the log becomes log.old and a new one starts.
+    const std::string full(131072, 'x');
+    root.write_file("/mnt/sdcard/selvaro/log", full);
+    root.write_file("/mnt/sdcard/selvaro/log.old", "older\n");
+    run(shell, "selvaro.sh");
+    EXPECT_EQ(root.read_file("/mnt/sdcard/selvaro/log.old"), full);
+    EXPECT_EQ(split_lines(root.read_file("/mnt/sdcard/selvaro/log")).size(), 2u);
+
+    // A log that is a link is not written through.
+    root.write_file("/etc/rc.boot", "boot\n");
+    link_settings("log", root.path("/etc/rc.boot"));
+    run(shell, "selvaro.sh");
+    EXPECT_EQ(root.read_file("/etc/rc.boot"), "boot\n");
+    std::remove(root.path("/mnt/sdcard/selvaro/log").c_str());
+    root.write_file("/mnt/sdcard/selvaro/selvaro",
+                    "#!/bin/sh\nexec " + script_command("selvaro") + "\n", 0755);
   }
 }

@@ -17,6 +17,7 @@ const char kStubDaemon[] =
     "#!/bin/sh\n"
     "echo \"$0\" >> \"${0%/*}/started\"\n"
     "echo daemon output\n"
+    "echo daemon trouble >&2\n"
     "while :; do sleep 1; done\n";
 
 // Shell code that waits (up to 5 s) until the stub has logged n starts.
@@ -42,6 +43,10 @@ class StartScript : public ::testing::Test {
     ASSERT_FALSE(script.str().empty());
     root_.write_file("/mnt/sdcard/selvaro/start_selvarod", script.str(), 0755);
     root_.write_file("/mnt/sdcard/selvaro/selvarod", kStubDaemon, 0755);
+    std::ifstream log(SELVARO_LOG_SCRIPT);
+    std::stringstream log_text;
+    log_text << log.rdbuf();
+    root_.write_file("/mnt/sdcard/selvaro/log.sh", log_text.str(), 0644);
   }
 
   // Runs the shell commands in the card folder, in a fresh PID namespace with
@@ -80,14 +85,20 @@ class StartScript : public ::testing::Test {
 TEST_F(StartScript, StartsTheDaemonByItsFullPathAndReturnsAtOnce) {
   // Started by a relative name, as a user in the card folder might: the
   // daemon still gets its full path, which it puts into the boot script. Its
-  // output does not go to the caller's.
+  // output does not go to the caller's; its errors go to the card's log.
   RunResult r;
-  if (!run_isolated("./start_selvarod; echo status=$?; " + wait_for_starts(1) + "cat started",
+  if (!run_isolated("./start_selvarod; echo status=$?; " + wait_for_starts(1) + "cat started; " +
+                        "i=0; while ! grep -q trouble log 2>/dev/null && [ $i -lt 100 ]; do "
+                        "sleep 0.05; i=$((i+1)); done",
                     r)) {
     GTEST_SKIP() << "no PID namespace (unshare refused)";
   }
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.out, "status=0\n" + card_ + "/selvarod\n") << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string log = root_.read_file("/mnt/sdcard/selvaro/log");
+  EXPECT_EQ(log.size(), 20 + std::string("selvarod: daemon trouble\n").size()) << log;
+  EXPECT_EQ(log.substr(20), "selvarod: daemon trouble\n");
 }
 
 // A process that ends during the scan leaves a name in the list whose stat

@@ -11,6 +11,7 @@
 
 #include "gpx_read.h"
 #include "tool_io.h"
+#include "program_info.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version("gpx2svt");
   int status;
   try {
     status = run(argc, argv);

@@ -34,3 +34,11 @@ class BurstReader {
 
 // 'R' for an RMC, 'G' for a GGA sentence of any talker, else 0.
 char fix_sentence_kind(const std::string& line);
+
+// The moment of a burst's RMC sentence as one comparable number,
+// yymmddhhmmss.sss (years 20yy), from its date (field 9) and time (field 1);
+// -1 when the burst has no RMC sentence with both.
+double burst_moment(const std::string& burst);
+// The same moment from a fix line of a track (time field 1, date field 16);
+// -1 when it lacks either.
+double fix_line_moment(const std::string& line);

@@ -30,11 +30,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: nmea-replay [--rate BURSTS_PER_SECOND] [--once] [--feed FIFO] FILE\n"
+    "usage: nmea-replay [--rate BURSTS_PER_SECOND] [--once] [--feed FIFO]\n"
+    "                   [--after-line FIX_LINE] FILE\n"
     "  Plays FILE into the GPS feed ($SELVARO_ROOT/var/run/gpsfeed unless --feed),\n"
     "  one second of sentences per tick (--rate 1), from the start again at the\n"
     "  end (not with --once). Standard input takes the lines pause, resume, cut\n"
-    "  and quit; SIGUSR1 pauses and SIGUSR2 resumes.\n";
+    "  and quit; SIGUSR1 pauses and SIGUSR2 resumes. --after-line: start with\n"
+    "  the first second after that fix line's date and time (a track's last\n"
+    "  line), or from the start when the file has none.\n";
 
 enum class Mode { kPlay, kPause, kCut };
 
@@ -53,6 +56,7 @@ struct Options {
   bool once = false;
   std::string feed;
   std::string file;
+  double after = -1;  // burst_moment to start after; -1: from the start
 };
 
 bool parse_args(int argc, char** argv, Options& o) {
@@ -64,6 +68,8 @@ bool parse_args(int argc, char** argv, Options& o) {
       if (*end != '\0' || !(o.rate >= 0.01 && o.rate <= 1000)) return false;
     } else if (a == "--once") {
       o.once = true;
+    } else if (a == "--after-line" && i + 1 < argc) {
+      o.after = fix_line_moment(argv[++i]);
     } else if (a == "--feed" && i + 1 < argc) {
       o.feed = argv[++i];
     } else if (!a.empty() && a[0] != '-' && o.file.empty()) {
@@ -215,6 +221,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nmea-replay: cannot read %s\n", o.file.c_str());
     return 1;
   }
+  // Continuing a recorded track: its time must not jump back.
+  std::string first;
+  if (o.after >= 0) {
+    while (reader.next(first) && burst_moment(first) <= o.after) first.clear();
+    if (first.empty()) {
+      std::printf("nmea-replay: %s holds nothing after the given fix; from the start\n",
+                  o.file.c_str());
+      reader.rewind();
+    }
+  }
   if (!prepare_fifo(o.feed)) return 1;
   install_signals();
 
@@ -252,7 +268,9 @@ int main(int argc, char** argv) {
     if (mode != Mode::kPlay || now_s() < due) continue;
 
     std::string burst;
-    if (!reader.next(burst)) {
+    if (!first.empty()) {
+      burst.swap(first);
+    } else if (!reader.next(burst)) {
       if (!reader.saw_fix_sentence()) {
         std::fprintf(stderr, "nmea-replay: %s holds no RMC or GGA sentence\n", o.file.c_str());
         return 1;

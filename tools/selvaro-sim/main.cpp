@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "png_image.h"
 #include "sim.h"
+#include "program_info.h"
 
 #ifdef SELVARO_SIM_SDL
 #include <SDL.h>
@@ -36,12 +38,13 @@ const char kUsage[] =
 
 const char kKeys[] =
     "selvaro-sim: click = tap; Up/Down battery level, C charging, P pause the GPS feed,\n"
-    "selvaro-sim: N no GPS signal, S screenshot, R restart selvaro, Q or closing the window quits\n";
+    "selvaro-sim: N no GPS signal, S screenshot, R restart selvaro, L the card's launcher,\n"
+    "selvaro-sim: T the card's settings dialog, Q or closing the window quits\n";
 
 const char kCommands[] =
     "selvaro-sim: commands (then Enter): tap X Y, press X Y, release, + / - battery,\n"
     "selvaro-sim: c charging, p pause GPS, n no GPS signal, s screenshot, r restart selvaro,\n"
-    "selvaro-sim: help, q quit\n";
+    "selvaro-sim: l the card's launcher, t the card's settings dialog, help, q quit\n";
 
 const char kHelp[] =
     "selvaro-sim: tap X Y     touch the screen at X Y and let go (0 <= X < 320, 0 <= Y < 240)\n"
@@ -52,6 +55,10 @@ const char kHelp[] =
     "selvaro-sim: n           cut the GPS feed: NO SIGNAL (again: play on)\n"
     "selvaro-sim: s           screenshot into the device root\n"
     "selvaro-sim: r           start selvaro again after it ended\n"
+    "selvaro-sim: l           after it ended: the card's launcher selvaro.sh (reads the\n"
+    "selvaro-sim:             card's settings file), as the Altimeter entry does\n"
+    "selvaro-sim: t           after it ended: the card's settings dialog settings.sh,\n"
+    "selvaro-sim:             as the Altimeter settings entry does\n"
     "selvaro-sim: help        this list\n"
     "selvaro-sim: q           stop everything and quit\n";
 
@@ -120,6 +127,8 @@ bool headless_command(Sim& sim, const std::string& line) {
   std::istringstream words(line);
   std::string cmd;
   if (!(words >> cmd)) return true;
+  // The one-letter commands are the window's keys: R and r alike.
+  if (cmd.size() == 1) cmd[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(cmd[0])));
   if (cmd == "tap" || cmd == "press") {
     int x, y;
     std::string rest;
@@ -151,6 +160,10 @@ bool headless_command(Sim& sim, const std::string& line) {
     take_screenshot(sim);
   } else if (cmd == "r") {
     sim.restart_selvaro();
+  } else if (cmd == "l" || cmd == "launch") {
+    sim.restart_selvaro("selvaro.sh");
+  } else if (cmd == "t" || cmd == "settings") {
+    sim.restart_selvaro("settings.sh");
   } else if (cmd == "q") {
     return false;
   } else {
@@ -254,6 +267,8 @@ void handle_key(Sim& sim, SDL_Keycode key, bool& quit) {
     case SDLK_n: toggle_cut(sim); break;
     case SDLK_s: take_screenshot(sim); break;
     case SDLK_r: sim.restart_selvaro(); break;
+    case SDLK_l: sim.restart_selvaro("selvaro.sh"); break;
+    case SDLK_t: sim.restart_selvaro("settings.sh"); break;
     case SDLK_q: case SDLK_ESCAPE: quit = true; break;
     default: break;
   }
@@ -329,6 +344,7 @@ void run_window(Sim& sim, Window& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version("selvaro-sim");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   SimOptions options;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

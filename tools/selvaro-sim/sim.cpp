@@ -28,6 +28,25 @@ bool readable(const std::string& path) { return access(path.c_str(), R_OK) == 0;
 // Hundred-thousandths of a degree, as the navigation server gives them.
 std::string nav_units(double degrees) { return std::to_string(std::lround(degrees * 100000)); }
 
+// The last whole line of a file (at most its last 4 KiB are read); empty
+// when there is none.
+std::string last_line(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  in.seekg(0, std::ios::end);
+  const long size = static_cast<long>(in.tellg());
+  const long from = size > 4096 ? size - 4096 : 0;
+  in.seekg(from);
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  in.read(&tail[0], static_cast<std::streamsize>(tail.size()));
+  const std::size_t end = tail.rfind('\n');
+  if (end == std::string::npos) return "";
+  tail.resize(end);  // a torn last line is no line
+  const std::size_t start = tail.rfind('\n');
+  if (start == std::string::npos) return from > 0 ? "" : tail;
+  return tail.substr(start + 1);
+}
+
 std::string absolute(const std::string& path) {
   char buf[PATH_MAX];
   if (realpath(path.c_str(), buf) == nullptr) return "";
@@ -58,10 +77,11 @@ std::string recording_note(double rate) {
                   rate_text, 2 * rate + 0.5);
   } else {
     std::snprintf(line, sizeof line,
-                  "recording: at --rate %s a track keeps about %.0f points a minute: the daemon "
-                  "takes a fix every 2 to 3 s and never records the fix that starts a minute, "
-                  "so a higher rate records less, and from about --rate 30 nothing",
-                  rate_text, per_real_minute);
+                  "recording: at --rate %s a track keeps about %.0f points a minute of the "
+                  "clock, %.1f a minute of the hike: the daemon takes a fix every 2 to 3 s and "
+                  "never records the fix that starts a minute, so a higher rate keeps fewer "
+                  "points of the hike, and from about --rate 30 none",
+                  rate_text, per_real_minute, per_real_minute / rate);
   }
   return line;
 }
@@ -109,6 +129,7 @@ bool Sim::start(const SimOptions& o) {
   setup_.reference = share + "/reference.svt";
   if (!readable(setup_.reference)) setup_.reference.clear();
   setup_.portrait = o.portrait;
+  setup_.card_scripts = share + "/card";
   std::string error;
   if (!prepare_sim_root(setup_, &error)) {
     std::printf("selvaro-sim: %s\n", error.c_str());
@@ -123,7 +144,17 @@ bool Sim::start(const SimOptions& o) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", o.rate);
   const HikePlace from = hike_trailhead(), to = hike_summit();
-  if (!start_child(replay_, {bin_dir_ + "/nmea-replay", "--rate", rate, nmea},
+  // The device's time goes on: the feed starts after the last fix of the
+  // current track, so a restarted simulator continues the hike instead of
+  // recording it again from its start into the same file.
+  std::vector<std::string> replay = {bin_dir_ + "/nmea-replay", "--rate", rate};
+  const std::string last = last_line(setup_.root + "/mnt/sdcard/selvaro/tracks/current.svt");
+  if (!last.empty()) {
+    replay.insert(replay.end(), {"--after-line", last});
+    std::printf("selvaro-sim: the current track goes on after its last fix\n");
+  }
+  replay.push_back(nmea);
+  if (!start_child(replay_, replay,
                    log + "nmea-replay.log", true, &error) ||
       !start_child(navstub_,
                    {bin_dir_ + "/navstub", "--route", nav_units(from.lon), nav_units(from.lat),
@@ -142,20 +173,31 @@ bool Sim::start(const SimOptions& o) {
   return true;
 }
 
-bool Sim::start_selvaro() {
+bool Sim::start_selvaro(const std::string& card_script) {
   std::string error;
-  if (start_child(selvaro_, {bin_dir_ + "/selvaro"}, setup_.root + "/log/selvaro.log", false,
-                  &error))
-    return true;
+  std::vector<std::string> argv = {bin_dir_ + "/selvaro"};
+  if (!card_script.empty()) argv = {"/bin/sh", setup_.root + "/mnt/sdcard/selvaro/" + card_script};
+  if (start_child(selvaro_, argv, setup_.root + "/log/selvaro.log", false, &error)) return true;
   std::printf("selvaro-sim: %s\n", error.c_str());
   return false;
 }
 
-void Sim::restart_selvaro() {
-  if (selvaro_.running || stopped_) return;
+void Sim::restart_selvaro(const std::string& card_script) {
+  if (stopped_) return;
+  if (selvaro_.running) {
+    if (!card_script.empty())
+      std::printf("selvaro-sim: selvaro runs; leave it first (\"Return to TomTom\" in its "
+                  "menu), then start %s\n", card_script.c_str());
+    return;
+  }
   if (touch_fd_ >= 0) close(touch_fd_);
   touch_fd_ = -1;
-  if (start_selvaro()) std::printf("selvaro-sim: selvaro started again\n");
+  if (!start_selvaro(card_script)) return;
+  if (card_script.empty()) {
+    std::printf("selvaro-sim: selvaro started again\n");
+  } else {
+    std::printf("selvaro-sim: started the card's %s under /bin/sh\n", card_script.c_str());
+  }
 }
 
 void Sim::stop() {
@@ -171,7 +213,8 @@ void Sim::stop() {
 void Sim::tick() {
   for (Child* c : reap_children(children_)) {
     if (c == &selvaro_) {
-      std::printf("selvaro-sim: selvaro ended (%s); R starts it again, Q quits\n",
+      std::printf("selvaro-sim: selvaro ended (%s); r starts it again, l the card's launcher, "
+                  "t its settings dialog, q quits\n",
                   describe_status(c->status).c_str());
     } else {
       std::printf("selvaro-sim: %s ended (%s); see %s/log/%s.log\n", c->name.c_str(),

@@ -34,7 +34,10 @@ class Sim {
   // Once a second: reap, report ended programs, echo the start script's log.
   void tick();
   bool selvaro_running() const { return selvaro_.running; }
-  void restart_selvaro();
+  // Starts selvaro again after it ended; with card_script ("selvaro.sh",
+  // "settings.sh"), that script of the card instead, as the device's menu
+  // entries do.
+  void restart_selvaro(const std::string& card_script = "");
 
   // Touch samples in logical coordinates (clamped to the screen); a
   // release without a place is where the finger was last.
@@ -54,7 +57,7 @@ class Sim {
   std::string status_line() const;
 
  private:
-  bool start_selvaro();
+  bool start_selvaro(const std::string& card_script = "");
   void echo_new_log_lines();
 
   SimSetup setup_;

@@ -219,5 +219,22 @@ bool prepare_sim_root(const SimSetup& s, std::string* error) {
     return false;
   if (!s.reference.empty() && !copy_if_missing(s.reference, card + "/tracks/reference.svt", error))
     return false;
+  // The card's launcher and settings dialog, as a card image has them, and
+  // the programs they start, which are this build's.
+  if (!s.card_scripts.empty()) {
+    for (const char* script : {"selvaro.sh", "settings.sh", "log.sh"}) {
+      std::ifstream in(s.card_scripts + "/" + script, std::ios::binary);
+      if (!in) return fail(error, s.card_scripts + "/" + script + ": cannot be read");
+      std::stringstream text;
+      text << in.rdbuf();
+      if (!write_file(card + "/" + script, text.str(), 0755, error)) return false;
+    }
+    for (const char* program : {"selvaro", "askbox"}) {
+      if (!write_file(card + "/" + program,
+                      "#!/bin/sh\nexec " + shell_quote(s.bin_dir + "/" + program) + " \"$@\"\n",
+                      0755, error))
+        return false;
+    }
+  }
   return true;
 }

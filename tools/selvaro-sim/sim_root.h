@@ -8,6 +8,9 @@
 //   etc/rc.suspend, rc.resume, rc.boot   power-event scripts (kept)
 //   mnt/sdcard/selvaro/tracks    the card; reference.svt copied when missing
 //   mnt/sdcard/selvaro/start_selvarod   starts this build's daemon here
+//   mnt/sdcard/selvaro/selvaro.sh, settings.sh, log.sh   the card's launcher,
+//                                settings dialog and log (this build's copies)
+//   mnt/sdcard/selvaro/selvaro, askbox   run this build's programs
 //   log/                         what each program prints (this run only)
 #pragma once
 
@@ -20,6 +23,7 @@ struct SimSetup {
   std::string root;       // absolute, no control characters
   std::string bin_dir;    // where selvarod is
   std::string reference;  // track copied to tracks/reference.svt when missing
+  std::string card_scripts;  // the card's scripts (selvaro.sh, ...); empty: none
   bool portrait = false;  // a 240 x 320 panel instead of 320 x 240
   int battery_percent = 80;
   bool charging = false;

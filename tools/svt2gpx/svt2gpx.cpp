@@ -17,6 +17,7 @@
 
 #include "gpx_write.h"
 #include "tool_io.h"
+#include "program_info.h"
 #include "track_files.h"
 
 namespace {
@@ -226,6 +227,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version("svt2gpx");
   int status;
   try {
     status = run(argc, argv);

@@ -14,6 +14,7 @@
 #include "track.h"
 #include "track_files.h"
 #include "trip_stats.h"
+#include "program_info.h"
 
 namespace {
 
@@ -163,6 +164,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_version("svtstat");
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

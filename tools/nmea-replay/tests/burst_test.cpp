@@ -78,3 +78,18 @@ TEST(BurstReader, RewindStartsOver) {
 }
 
 }  // namespace
+
+// A burst's moment is its RMC's date and time; a track line's its own
+// fields 16 and 1: the two compare, across midnight and the year too.
+TEST(BurstMoment, ComparesBurstsWithTrackLines) {
+  EXPECT_EQ(burst_moment("$GPGGA,134510.000,4530.1,N,00730.5,E,1,07,1.2,500.0,M,,,,*00\n"
+                         "$GPRMC,134510.250,A,4530.1,N,00730.5,E,12.0,045.5,150607,,*00\n"),
+            70615134510.25);
+  EXPECT_EQ(burst_moment("$GPGGA,134510.000,4530.1,N,00730.5,E,1,07,1.2,500.0,M,,,,*00\n"), -1);
+  EXPECT_EQ(fix_line_moment("134510.000,4530.1234,N,00730.5000,E,1,07,1.2,500.0,M,48.0,M,A,12.0,"
+                            "045.5,150607,"),
+            70615134510.0);
+  EXPECT_EQ(fix_line_moment("134510.000,4530.1234,N"), -1);
+  EXPECT_LT(fix_line_moment("235959,,,,,,,,,,,,,,,311206,"),
+            burst_moment("$GPRMC,000001,A,,,,,,,010107,,*00\n"));
+}

@@ -333,6 +333,115 @@ int window_mismatches(const VirtualDisplay& x, const Geometry& g, const ScreenCa
   return bad;
 }
 
+// Pid of the process on root named comm whose command line holds word (""
+// for any), or 0.
+pid_t process_on_root(const std::string& root, const std::string& comm, const std::string& word) {
+  for (const std::string& p : processes_on_root(root)) {
+    const std::string pid = p.substr(0, p.find(' '));
+    if (p.substr(p.find(' ') + 1) != comm + "\n") continue;
+    std::string cmdline = read_file("/proc/" + pid + "/cmdline");
+    for (char& c : cmdline) c = c == '\0' ? ' ' : c;
+    if (cmdline.find(word) != std::string::npos) return static_cast<pid_t>(std::stol(pid));
+  }
+  return 0;
+}
+
+// A restarted simulator goes on after the current track's last fix instead
+// of playing the hike from its start into it again; the card's launcher
+// (with the card's settings) and settings dialog start from the commands
+// l and t once selvaro has ended, upper case as the keys.
+TEST(Headless, ContinuesTheTrackAndStartsTheCardsLauncherAndSettings) {
+  TempRoot temp;
+  const std::string root = temp.dir() + "/sim-root", commands = temp.dir() + "/commands";
+  const std::string card = root + "/mnt/sdcard/selvaro";
+  // A fix of the hike's second half as the current track's last line.
+  const std::string bin = program_path("selvaro-sim");
+  std::ifstream hike(bin.substr(0, bin.rfind('/')) + "/../share/sim/hike.nmea");
+  std::string line, rmc;
+  for (int n = 0; std::getline(hike, line);) {
+    if (line.compare(0, 6, "$GPRMC") == 0 && ++n == 4000) {
+      rmc = line;
+      break;
+    }
+  }
+  ASSERT_FALSE(rmc.empty());
+  std::vector<std::string> f;
+  std::stringstream fields(rmc);
+  for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+  ASSERT_GT(f.size(), 9u);
+  const std::string last_time = f[1], date = f[9];
+  ASSERT_EQ(system(("mkdir -p '" + card + "/tracks'").c_str()), 0);
+  {
+    std::ofstream track(card + "/tracks/current.svt");
+    track << last_time << ",4630.0000,N,00830.0000,E,1,07,1.0,1500.0,M,48.0,M,A,1.0,0.0," << date
+          << ",\n";
+    std::ofstream settings(card + "/settings");
+    settings << "METRICS=B\n";
+  }
+  ASSERT_EQ(mkfifo(commands.c_str(), 0600), 0);
+  Process sim("/bin/sh",
+              {"sh", "-c", "exec \"$0\" --root \"$1\" --rate 5 < \"$2\"",
+               program_path("selvaro-sim"), root, commands},
+              {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+  FILE* typed = fdopen(open(commands.c_str(), O_RDWR), "w");
+  ASSERT_NE(typed, nullptr);
+  auto type = [&](const char* command) {
+    std::fprintf(typed, "%s\n", command);
+    std::fflush(typed);
+  };
+  auto count = [&](const std::string& text) {
+    const std::string out = sim.out();
+    int n = 0;
+    for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+
+  // The published fix is later than the track's last one, on the same day.
+  std::string fix;
+  ASSERT_TRUE(wait_until([&] {
+    fix = read_file(root + "/var/run/selvarod.actual");
+    return !fix.empty();
+  }, 30000)) << sim.out();
+  std::vector<std::string> g;
+  std::stringstream fix_fields(fix);
+  for (std::string x; std::getline(fix_fields, x, ',');) g.push_back(x);
+  ASSERT_GT(g.size(), 15u) << fix;
+  EXPECT_EQ(g[15], date);
+  EXPECT_GT(std::stod(g[0]), std::stod(last_time)) << fix;
+  EXPECT_NE(sim.out().find("goes on after its last fix"), std::string::npos);
+
+  // While selvaro runs, the card's scripts wait.
+  ASSERT_TRUE(wait_until([&] { return process_on_root(root, "selvaro", "") != 0; }, 20000));
+  type("l");
+  EXPECT_TRUE(wait_until([&] { return count("leave it first") == 1; }, 10000)) << sim.out();
+
+  kill(process_on_root(root, "selvaro", ""), SIGTERM);
+  ASSERT_TRUE(wait_until([&] { return count("selvaro ended") == 1; }, 20000)) << sim.out();
+  type("L");
+  pid_t launched = 0;
+  ASSERT_TRUE(wait_until([&] { return (launched = process_on_root(root, "selvaro", "")) != 0; },
+                         20000))
+      << sim.out();
+  std::string environ = read_file("/proc/" + std::to_string(launched) + "/environ");
+  EXPECT_NE(environ.find(std::string("METRICS=B\0", 10)), std::string::npos);
+  EXPECT_NE(process_on_root(root, "sh", "selvaro.sh"), 0);
+
+  kill(launched, SIGTERM);
+  ASSERT_TRUE(wait_until([&] { return count("selvaro ended") == 2; }, 20000)) << sim.out();
+  type("t");
+  EXPECT_TRUE(wait_until([&] { return process_on_root(root, "askbox", "Units: imperial") != 0; },
+                         20000))
+      << sim.out();
+
+  type("q");
+  RunResult r = sim.wait(20000);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> left;
+  EXPECT_TRUE(wait_until([&] { return (left = processes_on_root(root)).empty(); }, 3000))
+      << "still running: " << ::testing::PrintToString(left);
+}
+
+
 TEST(Window, ClickStartRecordsAndTheWindowShowsTheScreen) {
   if (!have_program("Xvfb") || !have_program("xdotool"))
     GTEST_SKIP() << "needs Xvfb and xdotool (make test-sim installs them)";
