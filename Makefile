@@ -19,12 +19,16 @@ DEPS_SIM := $(DEPS_RUN) xvfb xdotool
 # valgrind.
 DEPS_FUZZ := $(DEPS) clang libclang-rt-14-dev python3
 DEPS_VALGRIND := $(DEPS) valgrind
+# ... and, only for `make test-kernel`, QEMU's ARM system emulator, the device
+# tree compiler and the FAT tools for the card image. The ARM kernel and
+# busybox are Debian packages too, downloaded and unpacked, never installed.
+DEPS_KERNEL := $(DEPS_DEVICE) qemu-system-arm device-tree-compiler dosfstools mtools python3
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind test-kernel
 
 all: build
 
@@ -126,5 +130,11 @@ test-device: device
 	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 
+# The device programs on a real ARM kernel (Debian's armmp in
+# qemu-system-arm): a real framebuffer, touchscreen and FAT card.
+test-kernel: device
+	$(call install_missing,$(DEPS_KERNEL))
+	device/kernel/test-kernel.sh $(CURDIR)
+
 clean:
-	rm -rf build build-asan build-arm build-fuzz dist
+	rm -rf build build-asan build-arm build-fuzz build-kernel dist

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Every kernel suite, one boot each, and the sum: "N passed, N failed".
+#   test-kernel.sh SOURCE_DIR   (after make device: build-arm/bin, dist/sdcard)
+set -uo pipefail
+src=$(cd "${1:-.}" && pwd)
+here="$src/device/kernel"
+cache="$src/build-kernel/cache"
+work="$src/build-kernel/work"
+"$here/fetch.sh" "$cache" || exit 1
+passed=0 failed=0
+run() {
+  "$here/run.sh" "$cache" "$src/build-arm/bin" "$work" "$@"
+  line=$(grep -hE "^kernel-test [a-z]+: [0-9]+ passed, [0-9]+ failed" "$work"/"$1-$2"*.log 2>/dev/null | tail -n 1)
+  p=$(echo "$line" | sed -n 's/.*: \([0-9]*\) passed.*/\1/p')
+  f=$(echo "$line" | sed -n 's/.* \([0-9]*\) failed.*/\1/p')
+  passed=$((passed + ${p:-0}))
+  failed=$((failed + ${f:-1}))
+}
+start=$(date +%s)
+rm -f "$work"/*.log
+# The device's panel, its portrait one, and a 32 bpp panel whose
+# touchscreen sends its coordinates first and is not event0.
+run askbox 320x240x16
+run askbox 240x320x16
+run askbox 320x240x32 --coords-first --button-first
+run selvaro 320x240x16
+echo "kernel tests took $(( $(date +%s) - start )) s"
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
