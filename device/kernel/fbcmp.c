@@ -4,6 +4,7 @@
  *
  *   fbcmp DEVICE PICTURE   prints "same" or "N pixels differ, first at X,Y"
  *                          (exit 0 only when the same)
+ *   fbcmp DEVICE pixel X Y prints the logical pixel as RGB565 in hex
  *   fbcmp DEVICE           prints the panel's layout */
 #include <fcntl.h>
 #include <linux/fb.h>
@@ -39,12 +40,22 @@ int main(int argc, char **argv) {
   size_t size = (size_t)fix.line_length * var.yres;
   unsigned char *base = mmap(NULL, size, PROT_READ, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) { perror("mmap"); return 2; }
+  int portrait = var.xres == 240 && var.yres == 320;
+  if (argc == 5 && strcmp(argv[2], "pixel") == 0) {
+    int x = atoi(argv[3]), y = atoi(argv[4]);
+    int px = portrait ? 239 - y : x, py = portrait ? x : y;
+    unsigned char *p = base + (size_t)py * fix.line_length + (size_t)px * (var.bits_per_pixel / 8);
+    unsigned v = var.bits_per_pixel == 32 ? *(unsigned *)p : *(unsigned short *)p;
+    printf("%04x\n", narrow(field(v, var.red), var.red.length, 5) << 11 |
+                         narrow(field(v, var.green), var.green.length, 6) << 5 |
+                         narrow(field(v, var.blue), var.blue.length, 5));
+    return 0;
+  }
   FILE *f = fopen(argv[2], "rb");
   if (!f) { perror(argv[2]); return 2; }
   static unsigned short want[320 * 240];
   if (fread(want, 2, 320 * 240, f) != 320 * 240) { fprintf(stderr, "%s: short\n", argv[2]); return 2; }
   fclose(f);
-  int portrait = var.xres == 240 && var.yres == 320;
   long differ = 0;
   int fx = -1, fy = -1;
   for (int y = 0; y < 240; ++y) {

@@ -47,9 +47,16 @@ timeout 900 qemu-system-arm -M vexpress-a9 -m 256 -smp 1 \
   -drive if=none,file="$card",format=raw,id=card -device virtio-blk-device,drive=card \
   -display none -monitor none -serial stdio -no-reboot < /dev/null 2>&1 | tr -d '\r' | tee "$log" |
   grep -E '^(ok|not ok|  |kernel-test)' || true
+# The card after a clean power-off: its file system checked.
+if fsck.vfat -n "$card" > "$work/$name.fsck" 2>&1; then
+  echo "kernel-test $suite-card: 1 passed, 0 failed" | tee -a "$log"
+else
+  cat "$work/$name.fsck"
+  echo "kernel-test $suite-card: 0 passed, 1 failed" | tee -a "$log"
+fi
 line=$(grep -E "^kernel-test $suite: [0-9]+ passed, [0-9]+ failed" "$log" | tail -n 1)
 if [ -z "$line" ]; then
   echo "kernel-test $suite: 0 passed, 1 failed (the guest did not finish; see $log)"
   exit 1
 fi
-[[ "$line" == *" 0 failed" ]]
+[[ "$line" == *" 0 failed" ]] && ! grep -q "^kernel-test $suite-card: 0 passed" "$log"

@@ -10,11 +10,16 @@ work="$src/build-kernel/work"
 passed=0 failed=0
 run() {
   "$here/run.sh" "$cache" "$src/build-arm/bin" "$work" "$@"
-  line=$(grep -hE "^kernel-test [a-z]+: [0-9]+ passed, [0-9]+ failed" "$work"/"$1-$2"*.log 2>/dev/null | tail -n 1)
-  p=$(echo "$line" | sed -n 's/.*: \([0-9]*\) passed.*/\1/p')
-  f=$(echo "$line" | sed -n 's/.* \([0-9]*\) failed.*/\1/p')
-  passed=$((passed + ${p:-0}))
-  failed=$((failed + ${f:-1}))
+  local log
+  log=$(ls "$work"/"$1-$2"*.log 2>/dev/null | head -n 1)
+  if ! grep -qE "^kernel-test $1: [0-9]+ passed" "$log" 2>/dev/null; then
+    failed=$((failed + 1))
+    return
+  fi
+  while read -r p f; do
+    passed=$((passed + p))
+    failed=$((failed + f))
+  done < <(sed -n 's/^kernel-test [a-z-]*: \([0-9]*\) passed, \([0-9]*\) failed.*/\1 \2/p' "$log")
 }
 start=$(date +%s)
 rm -f "$work"/*.log
