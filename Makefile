@@ -28,7 +28,7 @@ PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind test-kernel
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device test-device fuzz stress valgrind test-kernel test-kernel-cuts
 
 all: build
 
@@ -132,9 +132,19 @@ test-device: device
 
 # The device programs on a real ARM kernel (Debian's armmp in
 # qemu-system-arm): a real framebuffer, touchscreen and FAT card.
-test-kernel: device
+# A few power cuts on the FAT card are part of it; test-kernel-cuts runs
+# CUTS of them alone and reports the false points the loader let through.
+test-kernel: device configure
 	$(call install_missing,$(DEPS_KERNEL))
+	cmake --build --preset default -j $(JOBS) --target track_points
 	device/kernel/test-kernel.sh $(CURDIR)
+
+CUTS ?= 50
+test-kernel-cuts: device configure
+	$(call install_missing,$(DEPS_KERNEL))
+	cmake --build --preset default -j $(JOBS) --target track_points
+	device/kernel/fetch.sh $(CURDIR)/build-kernel/cache
+	python3 device/kernel/cuts.py $(CURDIR) $(CUTS) $(CUTS_ARGS)
 
 clean:
 	rm -rf build build-asan build-arm build-fuzz build-kernel dist

@@ -29,6 +29,18 @@ run askbox 320x240x16
 run askbox 240x320x16
 run askbox 320x240x32 --coords-first --button-first
 run selvaro 320x240x16
+# A few power cuts while the daemon records on the FAT card: fsck clean and
+# every record synced before the cut kept. The false points they leave are
+# counted, not yet held against the loader (test-kernel-cuts for the figures).
+python3 "$here/cuts.py" "$src" "${KERNEL_CUTS:-3}" | tee "$work/cuts.out"
+cut_line=$(grep -E "^[0-9]+ passed, [0-9]+ failed$" "$work/cuts.out" | tail -n 1)
+if [ -n "$cut_line" ]; then
+  passed=$((passed + ${cut_line%% passed*}))
+  f=${cut_line#*, }
+  failed=$((failed + ${f%% failed}))
+else
+  failed=$((failed + 1))
+fi
 echo "kernel tests took $(( $(date +%s) - start )) s"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
