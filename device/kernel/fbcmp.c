@@ -5,6 +5,7 @@
  *   fbcmp DEVICE PICTURE   prints "same" or "N pixels differ, first at X,Y"
  *                          (exit 0 only when the same)
  *   fbcmp DEVICE pixel X Y prints the logical pixel as RGB565 in hex
+ *   fbcmp DEVICE dump FILE writes the logical screen as such a picture
  *   fbcmp DEVICE           prints the panel's layout */
 #include <fcntl.h>
 #include <linux/fb.h>
@@ -50,6 +51,22 @@ int main(int argc, char **argv) {
                          narrow(field(v, var.green), var.green.length, 6) << 5 |
                          narrow(field(v, var.blue), var.blue.length, 5));
     return 0;
+  }
+  if (argc == 4 && strcmp(argv[2], "dump") == 0) {
+    FILE *out = fopen(argv[3], "wb");
+    if (!out) { perror(argv[3]); return 2; }
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        int px = portrait ? 239 - y : x, py = portrait ? x : y;
+        unsigned char *p = base + (size_t)py * fix.line_length + (size_t)px * (var.bits_per_pixel / 8);
+        unsigned v = var.bits_per_pixel == 32 ? *(unsigned *)p : *(unsigned short *)p;
+        unsigned short c = narrow(field(v, var.red), var.red.length, 5) << 11 |
+                           narrow(field(v, var.green), var.green.length, 6) << 5 |
+                           narrow(field(v, var.blue), var.blue.length, 5);
+        fwrite(&c, 2, 1, out);
+      }
+    }
+    return fclose(out) == 0 ? 0 : 2;
   }
   FILE *f = fopen(argv[2], "rb");
   if (!f) { perror(argv[2]); return 2; }

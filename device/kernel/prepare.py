@@ -6,6 +6,7 @@ tree for the wanted panel and an initramfs that runs one suite.
   prepare.py dtb KERNEL_DIR OUT.dtb WIDTH HEIGHT BPP
   prepare.py initramfs KERNEL_DIR BUSYBOX OUT.cpio.gz SUITE FILE...  (FILE: guest-path=host-path)
   prepare.py golden PNG OUT.raw     (logical screen as RGB565 little-endian)
+  prepare.py png RAW OUT.png        (such a screen back to a picture to look at)
 """
 import glob
 import gzip
@@ -187,12 +188,32 @@ def png_rgb565(png):
     return bytes(out)
 
 
+def raw_png(raw, out, w=320, h=240):
+    data = open(raw, "rb").read()
+    rows = bytearray()
+    for y in range(h):
+        rows.append(0)
+        for x in range(w):
+            (c,) = struct.unpack_from("<H", data, (y * w + x) * 2)
+            r, g, b = c >> 11, (c >> 5) & 63, c & 31
+            rows += bytes(((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
+    open(out, "wb").write(png)
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == "dtb":
         make_dtb(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6]))
     elif cmd == "initramfs":
         make_initramfs(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6:])
+    elif cmd == "png":
+        raw_png(sys.argv[2], sys.argv[3])
     elif cmd == "golden":
         open(sys.argv[3], "wb").write(png_rgb565(sys.argv[2]))
     else:

@@ -32,10 +32,13 @@ check "takes taps" wait_for 120 started selvaro
 check "the daemon runs" wait_for 60 pidof selvarod
 check "the daemon publishes the fed fix" wait_for 60 grep -q 102143 /var/run/selvarod.actual
 check "the main screen is drawn" wait_for 60 main_showing
+fbcmp /dev/fb0 dump /mnt/sdcard/main-screen.raw
 end
 
 begin "the menu, and recording on the FAT card"
 check "menu" tap_until 100 100 menu_showing
+wait_for 10 eval '[ "$(pixel 13 117)" != 0000 ]'
+fbcmp /dev/fb0 dump /mnt/sdcard/menu.raw
 check "recording started" tap_until 37 117 test -e $card/recording
 check "whole batches on the card" wait_for 120 track_lines 4
 end
