@@ -39,13 +39,17 @@ void convert_shadow() {
   const uint16_t* src = g_shadow.data();
   for (int y = 0; y < g_fb.yres; ++y) {
     unsigned char* row = g_fb.base + static_cast<std::size_t>(y) * g_fb.line_length;
+    // Copied byte-wise: a row length need not keep the pixels aligned.
     if (f.bits_per_pixel == 32) {
-      uint32_t* out = reinterpret_cast<uint32_t*>(row);
-      for (int x = 0; x < g_fb.xres; ++x) out[x] = fb_pixel_from_rgb565(f, fb_to_le16(*src++));
+      for (int x = 0; x < g_fb.xres; ++x, row += 4) {
+        const uint32_t v = fb_pixel_from_rgb565(f, fb_to_le16(*src++));
+        std::memcpy(row, &v, 4);
+      }
     } else {
-      uint16_t* out = reinterpret_cast<uint16_t*>(row);
-      for (int x = 0; x < g_fb.xres; ++x) {
-        out[x] = fb_to_le16(static_cast<uint16_t>(fb_pixel_from_rgb565(f, fb_to_le16(*src++))));
+      for (int x = 0; x < g_fb.xres; ++x, row += 2) {
+        const uint16_t v =
+            fb_to_le16(static_cast<uint16_t>(fb_pixel_from_rgb565(f, fb_to_le16(*src++))));
+        std::memcpy(row, &v, 2);
       }
     }
   }
