@@ -143,7 +143,7 @@ def main():
                  "-device", "virtio-blk-device,drive=card", "-display", "none", "-monitor", "none",
                  "-serial", "stdio", "-no-reboot"],
                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
-            # The sign: the daemon records.
+            # The sign: the daemon has written its first batch.
             deadline = time.time() + 300
             while "recording" not in open(log, errors="replace").read() and time.time() < deadline:
                 if qemu.poll() is not None:

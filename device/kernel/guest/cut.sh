@@ -1,6 +1,7 @@
 # Recording until the host cuts the power (kills the machine). The daemon
-# records the fed walk on the FAT card; every 20 s everything is synced and
-# "synced N" says that the card then held N whole lines for sure.
+# records the fed walk on the FAT card; "recording" says its first batch
+# was written; every 20 s everything is synced and "synced N" says that the
+# card then held N whole lines for sure.
 card=/mnt/sdcard/selvaro
 mkdir -p $card/tracks
 : > $card/recording
@@ -20,6 +21,10 @@ feed &
 n=$(lines)
 sync
 echo "synced $n"
+# The host cuts at a random moment after this sign: the first batch is
+# written (into the page cache; on the card or not).
+has_lines() { [ "$(lines)" -gt 0 ]; }
+wait_for 300 has_lines
 echo "recording"
 while :; do
   sleep 20
