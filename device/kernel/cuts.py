@@ -157,7 +157,15 @@ def main():
         synced = [int(l.split()[1]) for l in text.splitlines() if l.startswith("synced ")]
         last_sync = synced[-1] if synced else 0
         first = run(["fsck.vfat", "-a", img])
-        repaired += first.returncode != 0
+        # A card cut while mounted always has its dirty bit set; anything
+        # else fsck mends is a real repair.
+        mended = [l for l in first.stdout.splitlines()[1:]
+                  if l.strip() and "irty bit" not in l and "data may be corrupt" not in l
+                  and not l.startswith(img) and "Performing changes" not in l
+                  and "Leaving filesystem" not in l]
+        repaired += bool(mended)
+        if mended:
+            print("\n".join("   fsck: " + l for l in mended))
         second = run(["fsck.vfat", "-n", img])
         cut = os.path.join(work, "cut.svt")
         if os.path.exists(cut):
@@ -186,10 +194,10 @@ def main():
         print("cut %2d: %s  lines %d, points %d, false %d, synced %d%s, fsck %s" % (
             i + 1, "ok" if ok else "FAILED", len(data.splitlines()), len(loaded), len(false_points),
             last_sync, "" if synced_ok else " NOT KEPT",
-            "clean" if first.returncode == 0 else ("repaired" if second.returncode == 0 else "DIRTY")))
+            "DIRTY after repair" if second.returncode != 0 else ("repaired" if mended else "clean")))
         sys.stdout.flush()
     print("cuts %d: %d left false points (%d false points in all), %d records kept, "
-          "%d needed fsck repairs" % (args.cuts, cuts_with_false, total_false, kept_total, repaired))
+          "%d needed fsck repairs beyond the dirty bit" % (args.cuts, cuts_with_false, total_false, kept_total, repaired))
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 else 1
 
