@@ -139,7 +139,7 @@ void calibrate_standard(int fd, const char* node) {
 void open_standard_device(int fd) {
   g_standard = true;
   g_evdev = EvdevTouchState{};
-  static char node[32] = "/dev/input/event0";
+  char node[32] = "/dev/input/event0";
   if (!touch_device_has_abs_xy(fd)) {
     char other[32];
     const int found = touch_device_open_abs_node(other, sizeof other);
