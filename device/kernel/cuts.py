@@ -10,7 +10,7 @@ the track is taken off the card and loaded by the app's own loader
 (track_points); every loaded point that is not a fix of the walk is a false
 point; every whole record the card held at the last sync must be kept.
 
-  cuts.py SOURCE_DIR CUTS [--seed N] [--max-false N]
+  cuts.py SOURCE_DIR CUTS [--seed N] [--max-false N] [--work DIR]
 
 Prints the counts and "N passed, N failed" (a cut passes when fsck is clean
 and every synced record is kept; with --max-false also when it left at most
@@ -74,11 +74,12 @@ def main():
     ap.add_argument("cuts", type=int)
     ap.add_argument("--seed", type=int, default=None)
     ap.add_argument("--max-false", type=int, default=None)
+    ap.add_argument("--work", default=None, help="scratch folder (two runs side by side)")
     args = ap.parse_args()
     src = os.path.abspath(args.src)
     here = os.path.join(src, "device/kernel")
     cache = os.path.join(src, "build-kernel/cache")
-    work = os.path.join(src, "build-kernel/work/cuts")
+    work = os.path.abspath(args.work) if args.work else os.path.join(src, "build-kernel/work/cuts")
     tool = os.path.join(src, "build/bin/track_points")
     seed = args.seed if args.seed is not None else int(time.time())
     rng = random.Random(seed)
