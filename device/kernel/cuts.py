@@ -163,7 +163,8 @@ def main():
         mended = [l for l in first.stdout.splitlines()[1:]
                   if l.strip() and "irty bit" not in l and "data may be corrupt" not in l
                   and not l.startswith(img) and "Performing changes" not in l
-                  and "Leaving filesystem" not in l]
+                  and "Leaving filesystem" not in l and "Filesystem was changed" not in l
+                  and "Writing changes" not in l]
         repaired += bool(mended)
         if mended:
             print("\n".join("   fsck: " + l for l in mended))
@@ -187,6 +188,11 @@ def main():
         ok = second.returncode == 0 and synced_ok and "recording" in text
         if args.max_false is not None and len(false_points) > args.max_false:
             ok = False
+        if not ok:  # kept for a person to look at
+            shutil.copyfile(log, os.path.join(work, "cut-%d.log" % (i + 1)))
+            shutil.copyfile(img, os.path.join(work, "cut-%d.img" % (i + 1)))
+        if "recording" not in text:
+            print("   the guest never said it was recording (see cut-%d.log)" % (i + 1))
         cuts_with_false += bool(false_points)
         total_false += len(false_points)
         kept_total += kept
