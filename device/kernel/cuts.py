@@ -145,7 +145,8 @@ def main():
                  "-serial", "stdio", "-no-reboot"],
                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
             # The sign: the daemon has written its first batch.
-            deadline = time.time() + 300
+            # A loaded machine slows the emulated one down many times over.
+            deadline = time.time() + 1200
             while "recording" not in open(log, errors="replace").read() and time.time() < deadline:
                 if qemu.poll() is not None:
                     break

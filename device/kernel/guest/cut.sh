@@ -24,7 +24,7 @@ echo "synced $n"
 # The host cuts at a random moment after this sign: the first batch is
 # written (into the page cache; on the card or not).
 has_lines() { [ "$(lines)" -gt 0 ]; }
-wait_for 300 has_lines
+wait_for 1200 has_lines
 echo "recording"
 while :; do
   sleep 20
