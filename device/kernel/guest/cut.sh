@@ -5,6 +5,9 @@
 card=/mnt/sdcard/selvaro
 mkdir -p $card/tracks
 : > $card/recording
+# The feed is there before the daemon: a daemon that finds no feed at all
+# stops ("Unable to open /dev/gpsdata"), as it must.
+head -n 2 /feed/walk.nmea | while read -r l; do printf '%s\r\n' "$l"; done > /var/run/gpsfeed
 $card/start_selvarod
 lines() { cat $card/tracks/current.svt 2>/dev/null | wc -l; }
 # One pair of the walk a turn: the next once the daemon published this one.
