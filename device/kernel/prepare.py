@@ -137,8 +137,8 @@ def make_initramfs(kernel_dir, busybox, out, suite, files):
         add("lib/modules/%s.ko" % name, open(path, "rb").read(), 0o100644)
     add("etc/modules", ("\n".join(n for n, _ in order) + "\n").encode(), 0o100644)
     add("etc/suite", (suite + "\n").encode(), 0o100644)
-    for spec in files:
-        guest, host = spec.split("=", 1)
+    for entry in files:
+        guest, host = entry.split("=", 1)
         add(guest.lstrip("/"), open(host, "rb").read(), 0o100755)
     with gzip.open(out, "wb", compresslevel=1) as f:
         f.write(cpio_newc(entries))
