@@ -21,12 +21,16 @@ DEPS_SIM := $(DEPS) libsdl2-dev xvfb xdotool
 # valgrind.
 DEPS_FUZZ := $(DEPS) clang libclang-rt-14-dev python3
 DEPS_VALGRIND := $(DEPS) valgrind
+# ... and, only for `make test-kernel`, QEMU's ARM system emulator, the device
+# tree compiler and the FAT tools for the card image. The ARM kernel and
+# busybox are Debian packages too, downloaded and unpacked, never installed.
+DEPS_KERNEL := $(DEPS_DEVICE) qemu-system-arm device-tree-compiler dosfstools mtools python3
 
 PRESET ?= default
 BUILD_DIR := build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device dist test-device fuzz stress valgrind
+.PHONY: all deps deps-device configure build test test-sim run run-daemon bench bench-daemon clean asan device dist test-device fuzz stress valgrind test-kernel test-kernel-cuts
 
 all: build
 
@@ -139,5 +143,21 @@ test-device: dist
 	  ctest --test-dir build -L blackbox -j $(JOBS) --output-on-failure --no-tests=ignore
 	ctest --preset device -j $(JOBS) --no-tests=ignore
 
+# The device programs on a real ARM kernel (Debian's armmp in
+# qemu-system-arm): a real framebuffer, touchscreen and FAT card.
+# A few power cuts on the FAT card are part of it; test-kernel-cuts runs
+# CUTS of them alone and reports the false points the loader let through.
+test-kernel: device configure
+	$(call install_missing,$(DEPS_KERNEL))
+	cmake --build --preset default -j $(JOBS) --target track_points
+	device/kernel/test-kernel.sh $(CURDIR)
+
+CUTS ?= 50
+test-kernel-cuts: device configure
+	$(call install_missing,$(DEPS_KERNEL))
+	cmake --build --preset default -j $(JOBS) --target track_points
+	device/kernel/fetch.sh $(CURDIR)/build-kernel/cache
+	python3 device/kernel/cuts.py $(CURDIR) $(CUTS) $(CUTS_ARGS)
+
 clean:
-	rm -rf build build-asan build-arm build-fuzz dist
+	rm -rf build build-asan build-arm build-fuzz build-kernel dist

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "fb_device.h"
 #include "fb_internal.h"
@@ -16,15 +17,43 @@ int fb_orientation = 1;
 namespace {
 
 FbDevice g_fb;
+// Where drawing goes, in RGB565: the mapping itself on an RGB565 panel
+// (rows g_stride pixels apart, padding included), else a copy of the panel
+// that fb_flush turns into the panel's format.
+uint16_t* g_pixels = nullptr;
+long g_stride = 0;
+std::size_t g_pixels_size = 0;  // bytes
+std::vector<uint16_t> g_shadow;
 
 inline uint16_t* pixel_at(int x, int y) {
-  return reinterpret_cast<uint16_t*>(g_fb.base) +
-         fb_pixel_index(fb_orientation, g_fb.xres, x, y);
+  return g_pixels + fb_pixel_index(fb_orientation, g_stride, x, y);
 }
 
 // Distance in pixels between logical neighbours along x and along y.
-inline long step_x() { return fb_orientation == 0 ? g_fb.xres : 1; }
-inline long step_y() { return fb_orientation == 0 ? -1 : g_fb.xres; }
+inline long step_x() { return fb_orientation == 0 ? g_stride : 1; }
+inline long step_y() { return fb_orientation == 0 ? -1 : g_stride; }
+
+// The copy into a panel of another format, row by row past its padding.
+void convert_shadow() {
+  const FbFormat& f = g_fb.format;
+  const uint16_t* src = g_shadow.data();
+  for (int y = 0; y < g_fb.yres; ++y) {
+    unsigned char* row = g_fb.base + static_cast<std::size_t>(y) * g_fb.line_length;
+    // Copied byte-wise: a row length need not keep the pixels aligned.
+    if (f.bits_per_pixel == 32) {
+      for (int x = 0; x < g_fb.xres; ++x, row += 4) {
+        const uint32_t v = fb_pixel_from_rgb565(f, fb_to_le16(*src++));
+        std::memcpy(row, &v, 4);
+      }
+    } else {
+      for (int x = 0; x < g_fb.xres; ++x, row += 2) {
+        const uint16_t v =
+            fb_to_le16(static_cast<uint16_t>(fb_pixel_from_rgb565(f, fb_to_le16(*src++))));
+        std::memcpy(row, &v, 2);
+      }
+    }
+  }
+}
 
 inline void order(int& a, int& b) {
   if (a > b) {
@@ -69,7 +98,23 @@ inline void run(uint16_t* p, long n, long step, int colour) {
 
 void fb_open() {
   fb_device_close(g_fb);
+  g_pixels = nullptr;
+  g_stride = 0;
+  g_pixels_size = 0;
+  g_shadow.clear();
   g_fb = fb_device_open();
+  if (g_fb.base) {
+    if (fb_format_is_rgb565(g_fb.format) && g_fb.line_length % 2 == 0) {
+      g_pixels = reinterpret_cast<uint16_t*>(g_fb.base);
+      g_stride = g_fb.line_length / 2;
+      g_pixels_size = g_fb.size;
+    } else {
+      g_shadow.assign(static_cast<std::size_t>(g_fb.xres) * g_fb.yres, 0);
+      g_pixels = g_shadow.data();
+      g_stride = g_fb.xres;
+      g_pixels_size = g_shadow.size() * 2;
+    }
+  }
   if (g_fb.fd < 0) return;
   fb_orientation = fb_orientation_of(g_fb.xres, g_fb.yres);
   screen_width = fb_orientation != 0 ? g_fb.xres : g_fb.yres;
@@ -77,27 +122,30 @@ void fb_open() {
 }
 
 void fb_clear(int colour) {
-  if (!g_fb.base) return;
+  if (!g_pixels) return;
   const uint16_t v = static_cast<uint16_t>(colour);
   if ((v >> 8) == (v & 0xff)) {
-    std::memset(g_fb.base, v & 0xff, g_fb.size);
+    std::memset(g_pixels, v & 0xff, g_pixels_size);
   } else {
-    run(reinterpret_cast<uint16_t*>(g_fb.base), static_cast<long>(g_fb.size / 2), 1, colour);
+    run(g_pixels, static_cast<long>(g_pixels_size / 2), 1, colour);
   }
 }
 
-void fb_flush() { fb_device_sync(g_fb); }
+void fb_flush() {
+  if (!g_shadow.empty()) convert_shadow();
+  fb_device_sync(g_fb);
+}
 
 // Pixels outside the logical screen are dropped: long titles and masks reach
 // past the edges, and nothing may land outside the mapping.
 void put_pixel(int x, int y, int colour) {
-  if (!g_fb.base || x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+  if (!g_pixels || x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
   *pixel_at(x, y) = fb_to_le16(static_cast<uint16_t>(colour));
 }
 
 void draw_hline(int x0, int x1, int y, int colour) {
   order(x0, x1);
-  if (!g_fb.base || y < 0 || y >= screen_height || x1 < 0 || x0 >= screen_width) return;
+  if (!g_pixels || y < 0 || y >= screen_height || x1 < 0 || x0 >= screen_width) return;
   if (x0 < 0) x0 = 0;
   if (x1 >= screen_width) x1 = screen_width - 1;
   run(pixel_at(x0, y), x1 - x0 + 1, step_x(), colour);
@@ -105,7 +153,7 @@ void draw_hline(int x0, int x1, int y, int colour) {
 
 void draw_vline(int x, int y0, int y1, int colour) {
   order(y0, y1);
-  if (!g_fb.base || x < 0 || x >= screen_width || y1 < 0 || y0 >= screen_height) return;
+  if (!g_pixels || x < 0 || x >= screen_width || y1 < 0 || y0 >= screen_height) return;
   if (y0 < 0) y0 = 0;
   if (y1 >= screen_height) y1 = screen_height - 1;
   run(pixel_at(x, y0), y1 - y0 + 1, step_y(), colour);
@@ -215,7 +263,7 @@ void fill_circle(int cx, int cy, int r, int colour) {
 }
 
 void fb_draw_mask(const unsigned char* const* rows, int w, int h, int x, int y, int colour) {
-  if (!g_fb.base) return;
+  if (!g_pixels) return;
   // Clip the cell once; inside it every pixel is on screen.
   const int k0 = x < 0 ? -x : 0, r0 = y < 0 ? -y : 0;
   const int k1 = x + w > screen_width ? screen_width - x : w;

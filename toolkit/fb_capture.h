@@ -12,7 +12,8 @@ struct ScreenCapture {
   uint16_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// Reads "/dev/fb" (under SELVARO_ROOT) with its "/dev/fb.geometry", turning
+// Reads "/dev/fb" (under SELVARO_ROOT) with its "/dev/fb.geometry" (any
+// layout the stand-in can have, as RGB565), turning
 // a portrait panel back. False, with a message on standard error, when the
 // file cannot be read or is shorter than the panel.
 bool fb_capture(ScreenCapture& out);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "device_path.h"
 #include "fb.h"
 #include "touch_device.h"
 #include "touch_event.h"
@@ -29,8 +30,16 @@ bool g_has_pending = false;
 bool g_failing = false;  // the last look at the device gave no data
 bool g_failure_said = false;
 bool g_calibration_said = false;
+// A standard evdev touchscreen (its driver refused the device's calibration
+// request): reports gathered by evdev_apply_event.
+bool g_standard = false;
+EvdevMap g_map;
+EvdevTouchState g_evdev;
 
 constexpr int kReleasePollMs = 1000;
+// A standard touchscreen's calibration of our own: "LEFT RIGHT TOP BOTTOM
+// [SWAP]", the raw values at the panel's edges.
+constexpr const char* kOwnCalibrationFile = "/etc/selvaro/touchscreen";
 // A device that woke a wait without data is looked at again after this
 // long, not at once: at once would spin.
 constexpr int kRetryMs = 50;
@@ -67,9 +76,96 @@ void open_driver(int fd) {
   touch_device_raw_off(fd);
 }
 
+int panel_width() { return fb_orientation == 0 ? screen_height : screen_width; }
+int panel_height() { return fb_orientation == 0 ? screen_width : screen_height; }
+
+// Reads a small text file whole; false when it is not there.
+bool read_text(const char* path, char* buf, std::size_t size) {
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
+  const std::size_t n = std::fread(buf, 1, size - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  return true;
+}
+
+// How raw coordinates become pixels, said on standard error: our own
+// calibration file, a tslib pointercal, or the axes' ranges.
+void calibrate_standard(int fd, const char* node) {
+  const int w = panel_width(), h = panel_height();
+  char text[256];
+  const DevicePath own = device_path(kOwnCalibrationFile);
+  if (read_text(own, text, sizeof text)) {
+    if (evdev_map_from_edges_text(text, w, h, g_map)) {
+      std::fprintf(stderr, "touchscreen: %s, calibration from %s\n", node, own.c_str());
+      return;
+    }
+    std::fprintf(stderr, "touchscreen: %s does not hold LEFT RIGHT TOP BOTTOM [SWAP]; ignored\n",
+                 own.c_str());
+  }
+  const char* tslib = std::getenv("TSLIB_CALIBFILE");
+  const DevicePath pointercal = device_path("/etc/pointercal");
+  const char* pc = tslib && *tslib ? tslib : pointercal.c_str();
+  if (read_text(pc, text, sizeof text)) {
+    if (evdev_map_from_pointercal(text, w, h, g_map)) {
+      std::fprintf(stderr, "touchscreen: %s, calibration from tslib's %s\n", node, pc);
+      return;
+    }
+    std::fprintf(stderr, "touchscreen: %s is not a tslib calibration; ignored\n", pc);
+  }
+  int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  const bool xr = touch_device_abs_axis(fd, kAbsX, xmin, xmax, g_evdev.raw_x);
+  const bool yr = touch_device_abs_axis(fd, kAbsY, ymin, ymax, g_evdev.raw_y);
+  g_evdev.have_x = xr;
+  g_evdev.have_y = yr;
+  if (xr && yr && evdev_map_from_edges(xmin, xmax, ymin, ymax, false, w, h, g_map)) {
+    std::fprintf(stderr, "touchscreen: %s, calibration from the axes' ranges: x %d..%d, y %d..%d\n",
+                 node, xmin, xmax, ymin, ymax);
+    return;
+  }
+  // Without any calibration no touch has a place on the screen.
+  g_map = EvdevMap{};
+  g_evdev.have_x = false;
+  g_evdev.have_y = false;
+  std::fprintf(stderr,
+               "touchscreen: %s gives no range for its axes and there is no calibration file: "
+               "touches are ignored (see %s)\n",
+               node, own.c_str());
+}
+
+// A node whose driver refused the device's calibration request: on a
+// real kernel event0 is often a button, so the first node with absolute X
+// and Y is taken.
+void open_standard_device(int fd) {
+  g_standard = true;
+  g_evdev = EvdevTouchState{};
+  char node[32] = "/dev/input/event0";
+  if (!touch_device_has_abs_xy(fd)) {
+    char other[32];
+    const int found = touch_device_open_abs_node(other, sizeof other);
+    if (found >= 0) {
+      std::fprintf(stderr, "touchscreen: /dev/input/event0 has no absolute X and Y; using %s\n",
+                   other);
+      close(fd);
+      touch_fd = found;
+      fd = found;
+      std::snprintf(node, sizeof node, "%s", other);
+    } else {
+      std::fputs("touchscreen: no event device reports absolute X and Y: taps are not seen\n",
+                 stderr);
+    }
+  }
+  calibrate_standard(fd, node);
+  say("standard event device: reports taken whole");
+  g_event_device = 1;
+}
+
 void open_event_device(int fd) {
   say("Getting ts calibration data");
-  touch_device_calibration(fd, g_cal);
+  if (!touch_device_calibration(fd, g_cal)) {
+    open_standard_device(fd);
+    return;
+  }
   say("No need for setting again calibration data");
   std::printf("xscale=%d,xtrans=%d,yscale=%d,ytrans=%d,xyswap=%d\n", g_cal.xscale, g_cal.xtrans,
               g_cal.yscale, g_cal.ytrans, g_cal.xyswap);
@@ -86,14 +182,31 @@ void note_event_pressure(const InputEvent32& ev) {
   if (ev.type == kEvKey && ev.code == kBtnTouch) g_event_pressure = ev.value == 0 ? 0 : 255;
 }
 
+// One event of the event device, in the record its node delivers.
+int read_event(InputEvent32& ev) {
+  return g_standard ? touch_device_read_native_event(touch_fd, ev)
+                    : touch_device_read(touch_fd, &ev, sizeof ev);
+}
+
+// Keeps the standard device's state through events that are thrown away, so
+// the coordinates and the finger stay known.
+void note_discarded(const InputEvent32& ev) {
+  if (!g_standard) {
+    note_event_pressure(ev);
+    return;
+  }
+  TouchSample ignored = {};
+  evdev_apply_event(ev, g_map, panel_width(), panel_height(), fb_orientation, g_evdev, ignored);
+}
+
 // Whatever was queued before the first poll is stale.
 void flush_queue(TouchSample& sample) {
   say("now flushing queue");
   if (g_event_device) {
     say("flushing input queue");
     InputEvent32 ev;
-    while (touch_device_read(touch_fd, &ev, sizeof ev) == 1) {
-      note_event_pressure(ev);
+    while (read_event(ev) == 1) {
+      note_discarded(ev);
       std::putchar('.');
       std::fflush(stdout);
     }
@@ -203,12 +316,41 @@ int poll_events(int timeout_ms, TouchSample& sample) {
   return 0;
 }
 
+// A standard device: waits up to the time-out for a report that presses,
+// moves a press or releases. The events after it stay queued for the next
+// poll, so a release right behind a press is never lost.
+int poll_standard(int timeout_ms, TouchSample& sample) {
+  const int64_t deadline = now_ms() + timeout_ms;
+  for (;;) {
+    const int left = ms_left(deadline);
+    bool failed = true;
+    bool any = false;
+    if (touch_device_wait(touch_fd, left)) {
+      InputEvent32 ev;
+      int r;
+      while ((r = read_event(ev)) == 1) {
+        any = true;
+        g_failing = false;
+        if (evdev_apply_event(ev, g_map, panel_width(), panel_height(), fb_orientation, g_evdev,
+                              sample)) {
+          return 1;
+        }
+      }
+      failed = r < 0;
+    }
+    if (ms_left(deadline) == 0) return 0;
+    // Events without a whole report: wait for the rest.
+    if (!any) pause_after_empty_wake(failed, deadline);
+  }
+}
+
 int poll_ms(int timeout_ms, TouchSample& sample) {
   if (g_has_pending) {
     sample = g_pending;
     g_has_pending = false;
     return 1;
   }
+  if (g_standard) return poll_standard(timeout_ms, sample);
   return g_event_device ? poll_events(timeout_ms, sample) : poll_driver(timeout_ms, sample);
 }
 
@@ -246,7 +388,7 @@ void touch_discard() {
   if (touch_fd < 0) return;
   if (g_event_device) {
     InputEvent32 ev;
-    while (touch_device_read(touch_fd, &ev, sizeof ev) == 1) note_event_pressure(ev);
+    while (read_event(ev) == 1) note_discarded(ev);
   } else {
     TouchSample sample;
     while (touch_device_read(touch_fd, &sample, sizeof sample) == 1) {
@@ -258,9 +400,10 @@ void touch_discard() {
 int drain_input(int fd) {
   if (fd < 0) return -1;
   if (fd == touch_fd) g_has_pending = false;
-  unsigned char record[sizeof(InputEvent32)];
-  const std::size_t size =
-      (fd == touch_fd && g_event_device) ? sizeof(InputEvent32) : sizeof(TouchSample);
+  unsigned char record[64];
+  static_assert(sizeof record >= sizeof(InputEvent32), "a whole record fits");
+  std::size_t size = (fd == touch_fd && g_event_device) ? sizeof(InputEvent32) : sizeof(TouchSample);
+  if (fd == touch_fd && g_standard) size = touch_device_native_event_size();
   for (;;) {
     if (!touch_device_wait(fd, 1000)) return 0;
     if (read(fd, record, size) <= 0) return -1;
@@ -277,4 +420,7 @@ void touch_close() {
   g_failing = false;
   g_failure_said = false;
   g_calibration_said = false;
+  g_standard = false;
+  g_map = EvdevMap{};
+  g_evdev = EvdevTouchState{};
 }

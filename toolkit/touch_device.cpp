@@ -1,6 +1,7 @@
 #include "touch_device.h"
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,20 +58,67 @@ void touch_device_raw_off(int fd) {
 
 int touch_device_open_event() { return open_node("/dev/input/event0"); }
 
-void touch_device_calibration(int fd, TouchCalibration& cal) {
+bool touch_device_calibration(int fd, TouchCalibration& cal) {
   cal = TouchCalibration{};
   if (is_char_device(fd)) {
-    ioctl(fd, kGetCalibration, &cal);
-    return;
+    if (ioctl(fd, kGetCalibration, &cal) == 0) return true;
+    cal = TouchCalibration{};
+    return false;
   }
   FILE* f = std::fopen(device_path("/dev/input/event0.calibration"), "re");
-  if (!f) return;
+  if (!f) return true;
   int32_t* v[] = {&cal.xscale, &cal.xtrans, &cal.yscale, &cal.ytrans, &cal.xyswap};
   for (int32_t* p : v) {
     if (std::fscanf(f, "%d", p) != 1) break;
   }
   std::fclose(f);
+  return true;
 }
+
+bool touch_device_has_abs_xy(int fd) {
+  unsigned long bits[(ABS_MAX + 1 + 8 * sizeof(long) - 1) / (8 * sizeof(long))] = {};
+  if (!is_char_device(fd) || ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) < 0) return false;
+  auto has = [&bits](int code) {
+    return (bits[code / (8 * sizeof(long))] >> (code % (8 * sizeof(long)))) & 1;
+  };
+  return has(ABS_X) && has(ABS_Y);
+}
+
+int touch_device_open_abs_node(char* name, std::size_t name_size) {
+  // Numbers are not reused densely after unplugging: look well past a gap.
+  for (int i = 1; i < 64; ++i) {
+    std::snprintf(name, name_size, "/dev/input/event%d", i);
+    int fd = open_node(name);
+    if (fd < 0) continue;
+    if (touch_device_has_abs_xy(fd)) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+bool touch_device_abs_axis(int fd, int axis, int32_t& min, int32_t& max, int32_t& value) {
+  input_absinfo info = {};
+  if (ioctl(fd, EVIOCGABS(axis), &info) != 0) return false;
+  min = info.minimum;
+  max = info.maximum;
+  value = info.value;
+  return true;
+}
+
+int touch_device_read_native_event(int fd, InputEvent32& ev) {
+  input_event e;
+  const int r = touch_device_read(fd, &e, sizeof e);
+  if (r == 1) {
+    ev.sec = 0;
+    ev.usec = 0;
+    ev.type = e.type;
+    ev.code = e.code;
+    ev.value = e.value;
+  }
+  return r;
+}
+
+std::size_t touch_device_native_event_size() { return sizeof(input_event); }
 
 int touch_device_wait(int fd, int timeout_ms) {
   const int64_t deadline = now_ms() + timeout_ms;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fb_format.h"
+#include "font.h"
 #include "screen.h"
 #include "temp_root.h"
 
@@ -259,6 +261,97 @@ TEST(Fb, AnotherProcessSeesTheFlushedPicture) {
   EXPECT_EQ(s.at(10, 20), 0x07e0);
   EXPECT_EQ(s.at(30, 40), 0x07e0);
   EXPECT_EQ(s.at(31, 40), 0);
+}
+
+// A picture with every kind of primitive, flushed.
+void draw_sample_picture() {
+  fb_clear(0x7bef);
+  fill_rect(3, 4, 100, 60, 0xf800);
+  draw_line(0, 239, 319, 0, 0x07e0);
+  fill_circle(200, 120, 40, 0x001f);
+  fill_round_rect(150, 180, 300, 230, 0xffff);
+  draw_text(font8x16, "Alt 1234 m", 160, 190, 0x0000);
+  put_pixel(319, 239, 0xf81f);
+  fb_flush();
+}
+
+// Layouts of "/dev/fb.geometry" beyond the device's: 32 bpp, padded rows,
+// both panels. Each must show exactly the RGB565 picture.
+TEST(Fb, EveryPixelLayoutShowsTheSamePicture) {
+  ScreenCapture expected;
+  {
+    TempRoot root;
+    root.write_file("/dev/fb", "");
+    fb_open();
+    draw_sample_picture();
+    expected = read_screen(root);
+  }
+  for (const char* geometry : {"320 240 16 704", "320 240 32", "320 240 32 1408", "240 320 32",
+                               "240 320 16 512"}) {
+    SCOPED_TRACE(geometry);
+    TempRoot root;
+    root.write_file("/dev/fb", "");
+    root.write_file("/dev/fb.geometry", geometry);
+    fb_open();
+    EXPECT_EQ(screen_width, 320);
+    draw_sample_picture();
+    const ScreenCapture s = read_screen(root);
+    ASSERT_EQ(s.pixels.size(), expected.pixels.size());
+    EXPECT_TRUE(s.pixels == expected.pixels);
+  }
+}
+
+TEST(Fb, ThirtyTwoBitPixelsAreXrgb8888AfterTheRowPadding) {
+  TempRoot root;
+  root.write_file("/dev/fb", "");
+  root.write_file("/dev/fb.geometry", "320 240 32 1300");
+  fb_open();
+  put_pixel(0, 1, 0xf800);  // red
+  put_pixel(1, 1, 0xffff);
+  put_pixel(2, 1, 0x0010);  // half blue: 10000 widens to 10000100
+  fb_flush();
+  const std::string b = root.read_file("/dev/fb");
+  ASSERT_EQ(b.size(), 1300u * 240);
+  EXPECT_EQ(b.substr(1300, 12), std::string("\x00\x00\xff\x00\xff\xff\xff\x00\x84\x00\x00\x00", 12));
+  EXPECT_EQ(b.substr(0, 1300), std::string(1300, '\0'));
+}
+
+TEST(Fb, FormatsThatCannotBeDrawnAreRefusedWithAMessage) {
+  for (const char* geometry : {"320 240 24", "320 240 8"}) {
+    TempRoot root;
+    root.write_file("/dev/fb", std::string(100, 'x'));
+    root.write_file("/dev/fb.geometry", geometry);
+    testing::internal::CaptureStderr();
+    fb_open();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string(geometry + 8) + " bits per pixel"), std::string::npos) << said;
+    EXPECT_NE(said.find("nothing will be shown"), std::string::npos) << said;
+    fb_clear(0xffff);
+    fill_rect(0, 0, 319, 239, 0xffff);
+    fb_flush();
+    EXPECT_EQ(root.read_file("/dev/fb"), std::string(100, 'x'));
+  }
+}
+
+TEST(FbFormat, EveryColourComesBackFromTheFormatsDrawnIn) {
+  FbFormat bgr565;
+  bgr565.red = {0, 5};
+  bgr565.blue = {11, 5};
+  FbFormat xbgr8888 = fb_format_xrgb8888();
+  std::swap(xbgr8888.red, xbgr8888.blue);
+  for (const FbFormat& f : {FbFormat{}, fb_format_xrgb8888(), bgr565, xbgr8888}) {
+    EXPECT_EQ(fb_format_problem(f), nullptr);
+    for (uint32_t c = 0; c <= 0xffff; ++c) {
+      ASSERT_EQ(fb_pixel_to_rgb565(f, fb_pixel_from_rgb565(f, static_cast<uint16_t>(c))), c);
+    }
+  }
+  EXPECT_EQ(fb_pixel_from_rgb565(fb_format_xrgb8888(), 0xffff), 0xffffffu);
+  EXPECT_EQ(fb_pixel_from_rgb565(bgr565, 0xf800), 0x001fu);
+  EXPECT_TRUE(fb_format_is_rgb565(FbFormat{}));
+  EXPECT_FALSE(fb_format_is_rgb565(bgr565));
+  FbFormat wide = fb_format_xrgb8888();
+  wide.red = {20, 10};  // 10-bit colour
+  EXPECT_NE(fb_format_problem(wide), nullptr);
 }
 
 }  // namespace

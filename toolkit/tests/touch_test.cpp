@@ -192,6 +192,118 @@ TEST(TouchEvents, SequencesGiveSamples) {
   std::fclose(out);
 }
 
+const InputEvent32 kSyn = event(kEvSyn, kSynReport, 0);
+const InputEvent32 kLeftDown = event(kEvKey, kBtnLeft, 1);
+const InputEvent32 kLeftUp = event(kEvKey, kBtnLeft, 0);
+
+// The samples a standard touchscreen's events give, as "P x,y" (press) and
+// "R x,y" (release), through a map of raw 0..32767 onto the panel.
+std::vector<std::string> standard_samples(const std::vector<InputEvent32>& events,
+                                          EvdevTouchState st = {}, int orientation = 1) {
+  const int w = orientation == 0 ? 240 : 320, h = orientation == 0 ? 320 : 240;
+  EvdevMap map;
+  EXPECT_TRUE(evdev_map_from_edges(0, 32767, 0, 32767, false, w, h, map));
+  std::vector<std::string> out;
+  for (const InputEvent32& ev : events) {
+    TouchSample s = {0, -1, -1, 0};
+    if (evdev_apply_event(ev, map, w, h, orientation, st, s)) {
+      out.push_back(std::string(s.pressure == 255 ? "P " : s.pressure == 0 ? "R " : "? ") +
+                    std::to_string(s.x) + "," + std::to_string(s.y));
+    }
+  }
+  return out;
+}
+
+// Sequences as kernels send them: raw 16384 is pixel 159 across (of 0..319)
+// and 119 down (of 0..239).
+TEST(TouchStandardEvents, ReportsGatherInAnyOrder) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::vector<InputEvent32> events;
+    V samples;
+  } cases[] = {
+      {"button first (uinput, most drivers)",
+       {kPress, abs_x(16384), abs_y(16384), kSyn, kRelease, kSyn},
+       {"P 159,119", "R 159,119"}},
+      {"coordinates first (s3c2410)",
+       {abs_x(16384), abs_y(16384), kPress, kSyn, kRelease, kSyn},
+       {"P 159,119", "R 159,119"}},
+      {"three taps on one spot: the kernel leaves the unchanged coordinates out",
+       {abs_x(32767), abs_y(0), kPress, kSyn, kRelease, kSyn, kPress, kSyn, kRelease, kSyn, kPress,
+        kSyn, kRelease, kSyn},
+       {"P 319,0", "R 319,0", "P 319,0", "R 319,0", "P 319,0", "R 319,0"}},
+      {"BTN_LEFT of an absolute pointer (QEMU's tablet)",
+       {abs_x(0), abs_y(32767), kSyn, kLeftDown, kSyn, kLeftUp, kSyn},
+       {"P 0,239", "R 0,239"}},
+      {"a drag gives the moving press, the release where it ended",
+       {kPress, abs_x(0), abs_y(0), kSyn, abs_x(16384), kSyn, abs_y(16384), kSyn, kRelease, kSyn},
+       {"P 0,0", "P 159,0", "P 159,119", "R 159,119"}},
+      {"nothing before the report", {kPress, abs_x(1), abs_y(1)}, {}},
+      {"hovering moves no finger", {abs_x(1), abs_y(1), kSyn, abs_x(2), kSyn}, {}},
+      {"a press whose place was never sent is none, nor its release",
+       {kPress, kSyn, kRelease, kSyn},
+       {}},
+      {"an empty report or an unknown event changes nothing",
+       {abs_x(0), abs_y(0), kPress, kSyn, kSyn, event(kEvKey, 325, 1), kSyn,
+        event(kEvAbs, 24, 80), kSyn, kRelease, kSyn},
+       {"P 0,0", "R 0,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(standard_samples(c.events), c.samples);
+  }
+  // Coordinates known from the axes' current values at opening: a first
+  // tap on that very spot sends no coordinate at all.
+  EvdevTouchState known;
+  known.raw_x = known.raw_y = 16384;
+  known.have_x = known.have_y = true;
+  EXPECT_EQ(standard_samples({kPress, kSyn, kRelease, kSyn}, known),
+            (V{"P 159,119", "R 159,119"}));
+  // The portrait panel is turned like the drawing: logical x runs down the
+  // panel's rows, logical y from its right edge.
+  EXPECT_EQ(standard_samples({abs_x(0), abs_y(32767), kPress, kSyn}, {}, 0), (V{"P 319,239"}));
+  EXPECT_EQ(standard_samples({abs_x(32767), abs_y(0), kPress, kSyn}, {}, 0), (V{"P 0,0"}));
+}
+
+TEST(TouchStandardEvents, CalibrationFiles) {
+  struct Case {
+    const char* name;
+    bool pointercal;  // else our own edges file
+    const char* text;
+    bool valid;
+    int32_t raw_x, raw_y;
+    int x, y;  // landscape 320 x 240
+  } cases[] = {
+      {"edges", false, "100 3900 200 3800\n", true, 3900, 200, 319, 0},
+      {"edges, middle", false, "100 3900 200 3800", true, 2000, 2000, 159, 119},
+      {"edges mirrored", false, "3900 100 3800 200", true, 3900, 200, 0, 239},
+      {"edges swapped: raw Y across", false, "0 1000 0 2000 1", true, 2000, 1000, 319, 239},
+      {"edges clamped", false, "100 3900 200 3800", true, -50, 99999, 0, 239},
+      {"edges, empty range", false, "100 100 200 3800", false, 0, 0, 0, 0},
+      {"edges, too few", false, "100 3900 200", false, 0, 0, 0, 0},
+      {"pointercal identity", true, "65536 0 0 0 65536 0 65536", true, 10, 20, 10, 20},
+      {"pointercal offsets", true, "65536 0 655360 0 65536 -655360 65536", true, 10, 20, 20, 10},
+      {"pointercal made on 640 x 480", true, "65536 0 0 0 65536 0 65536 640 480", true, 640, 240,
+       319, 120},
+      {"pointercal, a6 of 0", true, "1 0 0 0 1 0 0", false, 0, 0, 0, 0},
+      {"pointercal, six numbers", true, "1 0 0 0 1 0", false, 0, 0, 0, 0},
+      {"pointercal, words", true, "calibrated", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvdevMap map;
+    const bool ok = c.pointercal ? evdev_map_from_pointercal(c.text, 320, 240, map)
+                                 : evdev_map_from_edges_text(c.text, 320, 240, map);
+    ASSERT_EQ(ok, c.valid);
+    if (!ok) continue;
+    int16_t x = -2, y = -2;
+    evdev_to_screen(map, c.raw_x, c.raw_y, 320, 240, 1, x, y);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
+}
+
 TEST(TouchEventDevice, ProgressLinesAndTheCalibrationExample) {
   TouchRoot t(true);
   t.send(std::vector<InputEvent32>{kPress, kRelease});  // stale
