@@ -227,6 +227,8 @@ struct Loader {
                       false, false, false};
     if (fields > 15) sample.has_time = clock.seconds(start[15], t.start[0], &sample.time);
     if (fields > 13) trip_speed_text(start[13], end[13], &sample);
+    sample.valid = trip_fix_valid(fields > 12 ? start[12] : t.end[9], fields > 12 ? end[12] : t.end[9],
+                                  t.start[5], t.end[5]);
     trip_stats_add(*list->trip, sample);
   }
 
