@@ -89,12 +89,12 @@ void reset_track(TrackList*& current_track) {
   touch_wait_tap(10);
 }
 
-// The bookmark line is written as always (also without a position); the
-// screen says what it amounted to, as the destination screen does.
+// A bookmark is written only for a position: "nothing marked" must be
+// true of the file too. The screen says what it amounted to.
 void mark_position(const FixRecord& fix) {
-  const bool written = add_bookmark(fix) == 0;
   Position here;
   here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+  const bool written = here.valid != 0 && add_bookmark(fix) == 0;
   const char* first = "Position marked";
   const char* second = nullptr;
   if (here.valid == 0) {

@@ -96,15 +96,15 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(wait_until([&] { return colours_in(run.screen(), 0, 0, 319, 239) == "0000"; }, 5000))
       << colours_in(run.screen(), 0, 0, 319, 239);
   EXPECT_EQ(root.read_file(bookmarks), by_hand);
-  // Mark without a fix: the line as always, on a line of its own after the
-  // unfinished one, and the screen says so until a tap.
+  // Mark without a fix: nothing is written, and the screen says so until a
+  // tap.
   ASSERT_TRUE(run.tap_until(277, 117, [&] {
     return shows_text(run.screen(), font16x32, "nothing marked", 10, 82, kWhite);
   }));
   shot = run.screen();
   save_shot(shot, "mark_no_position");
   EXPECT_TRUE(shows_text(shot, font16x32, "No position:", 10, 50, kWhite));
-  EXPECT_EQ(root.read_file(bookmarks), by_hand + "\n    uncommented\n");
+  EXPECT_EQ(root.read_file(bookmarks), by_hand);
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
 
   // Start, then the menu offers Stop and no Reset.
