@@ -413,8 +413,9 @@ void trip_stats_lines(const TripStats& s, const TripUnits& units,
     std::snprintf(lines[i].value, kTripValueSize, "--");
   }
   const double length_factor = units.imperial ? kMilesPerKm : 1.0;
-  const char* length_unit = units.imperial ? "mil" : "Km";
-  const char* speed_unit = units.imperial ? "mph" : "Km/h";
+  const char* length_unit = units.imperial ? (units.screen_labels ? "mil" : "mi")
+                                           : (units.screen_labels ? "Km" : "km");
+  const char* speed_unit = units.imperial ? "mph" : (units.screen_labels ? "Km/h" : "km/h");
   const char* height_unit = units.imperial ? "ft" : "m";
   auto height = [&](double metres) { return units.imperial ? metres * kFeetPerMetre : metres; };
 

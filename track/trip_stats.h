@@ -112,6 +112,8 @@ constexpr int kMaxAltitudeCorrection = 10000;
 struct TripUnits {
   bool imperial = false;     // feet, miles, mph
   int correction_m = 0;      // added to the highest and lowest altitude
+  bool screen_labels = true; // "Km", "mil", "Km/h" as the altimeter's screens
+                             // write them; false: "km", "mi", "km/h"
 };
 
 constexpr int kTripLineCount = 9;

@@ -281,13 +281,15 @@ TEST(TrackLoadExact, RealCaptures) {
     for (const auto& [text, has_position] : records) {
       if (!has_position) continue;
       ++positions;
-      // Refused: a cut RMC spliced into a GGA (longitude "4"), and a cold
-      // start's no-fix records (0000.0000,N,00000.0000,E without altitude).
-      const bool spliced = text.find(",N,4,") != std::string::npos;
-      const bool no_altitude = text.find(",,M,") != std::string::npos;
-      EXPECT_EQ(fix_text_is_recorded(text.c_str()), !spliced && !no_altitude)
-          << capture << ": " << text;
-      accepted += !spliced && !no_altitude;
+      // Refused: a cut RMC spliced into a GGA (longitude "4"), and one
+      // receiver's cold-start longitude of six whole digits (000000.0000,
+      // fix quality 0: no figure would count it). Other cold-start no-fix
+      // records (0000.0000,N,00000.0000,E without altitude) are records the
+      // daemon wrote: points, which no trip figure counts.
+      const bool spliced = text.find(",N,4,") != std::string::npos ||
+                           text.find(",000000.0000,") != std::string::npos;
+      EXPECT_EQ(fix_text_is_recorded(text.c_str()), !spliced) << capture << ": " << text;
+      accepted += !spliced;
     }
     expect_same_loads(root, track, capture);
   }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "nmea.h"
 #include "temp_root.h"
+#include "track_files.h"
+#include "trip_stats.h"
 
 namespace {
 
@@ -222,4 +225,62 @@ TEST(TrackList, MissingFileLeavesTheListAsItWas) {
   track_list_load(empty.get(), root.path("/mnt/sdcard/selvaro/tracks/none.svt").c_str());
   EXPECT_EQ(empty->head, nullptr);
   EXPECT_EQ(empty->has_points, 0);
+}
+
+// Every kind of fix the daemon records loads as a point from the names of
+// its recordings, in any case; the figures skip the altitude it lacks and
+// the fixes the receiver marked invalid.
+TEST(TrackList, EveryRecordTheDaemonWritesLoads) {
+  struct Kind {
+    const char* what;
+    const char* rmc;
+    const char* gga;
+    bool counts;  // in the trip figures
+  };
+  const Kind kinds[] = {
+      {"3D", "$GPRMC,101500.000,A,4530.0000,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101500.000,4530.0000,N,00730.0000,E,1,08,1.0,1200.5,M,48.0,M,,*00", true},
+      {"2D, empty altitude and unit", "$GPRMC,101503,A,4530.0020,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101503,4530.0020,N,00730.0000,E,1,03,2.5,,,,,,*00", true},
+      {"2D, empty altitude in M", "$GPRMC,101506,A,4530.0040,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101506,4530.0040,N,00730.0000,E,1,03,2.5,,M,,M,,*00", true},
+      {"below sea level, south-west", "$GPRMC,101509,A,3340.0000,S,07000.0000,W,0.0,0.0,150626,,*00",
+       "$GPGGA,101509,3340.0000,S,07000.0000,W,2,09,0.9,-29.8,M,-5.0,M,,*00", true},
+      {"status V", "$GPRMC,101512,V,4530.0000,N,00730.0000,E,0.0,0.0,150626,,*00",
+       "$GPGGA,101512,4530.0000,N,00730.0000,E,1,00,99.9,1200.0,M,48.0,M,,*00", false},
+      {"quality 0", "$GPRMC,101515,A,8960.0000,N,00000.0000,E,0.0,0.0,060180,,*00",
+       "$GPGGA,101515,8960.0000,N,00000.0000,E,0,00,,,,,,,*00", false},
+  };
+  TempRoot root;
+  std::string track;
+  long counted = 0;
+  for (const Kind& k : kinds) {
+    const std::string feed = std::string(k.rmc) + "\r\n" + k.gga + "\r\n";
+    std::FILE* f = fmemopen(const_cast<char*>(feed.data()), feed.size(), "r");
+    FixRecord r;
+    parse_nmea_stream(f, r);
+    std::fclose(f);
+    char line[kFixLineMax + 2];
+    fix_line_text(r, line, sizeof line);
+    EXPECT_TRUE(fix_text_is_recorded(line)) << k.what << ": " << line;
+    track += line;
+    counted += k.counts;
+  }
+  const long records = static_cast<long>(std::size(kinds));
+  for (const char* name : {"/current.svt", "/past-1.svt", "/CURRENT.SVT", "/Past-2.SVT"}) {
+    SCOPED_TRACE(name);
+    root.write_file(name, track);
+    TripStats stats;
+    TrackList* list = track_list_create();
+    list->trip = &stats;
+    const std::string path = root.path(name);
+    track_list_load(list, path.c_str(),
+                    svt_is_recorded_track(path) ? TrackLines::kWholeOnly : TrackLines::kAny);
+    EXPECT_EQ(track_list_count(list), records);
+    track_list_destroy(list);
+    EXPECT_EQ(stats.points, counted);
+    // The 2D fixes give no altitude: not the lowest point at 0 m.
+    EXPECT_FLOAT_EQ(stats.lowest_m, -29.8f);
+    EXPECT_FLOAT_EQ(stats.highest_m, 1200.5f);
+  }
 }

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <random>
+#include <sstream>
+
+#include "ascent_filter.h"
+#include "hike.h"
 
 #include "nmea.h"
 #include "temp_root.h"
@@ -641,4 +646,74 @@ TEST(TripStats, JunkAndBreaksCountForNothing) {
     EXPECT_EQ(trip_ascent_m(s), 0);
     EXPECT_EQ(trip_descent_m(s), 0);
   }
+}
+
+namespace {
+
+double ascent_of(const std::vector<double>& altitudes) {
+  AscentFilter f;
+  for (double a : altitudes) f.add(trip_altitude_units(static_cast<float>(a)));
+  return f.ascent_m();
+}
+
+}  // namespace
+
+// The ascent filter against GPS altitude noise of up to +-3 m, one fix
+// every 2.5 s: an hour standing still adds at most 10 m, a steady 600 m
+// climb is counted within 2 %, and the sample hike's ascent stays within
+// 2 % of 770 m. The figures are printed for the hiker's guide.
+TEST(AscentFilter, NoiseModels) {
+  constexpr int kHour = 1440;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> uniform(-3, 3);
+  std::uniform_real_distribution<double> drift_step(-0.3, 0.3);
+  struct Model {
+    const char* name;
+    std::vector<double> noise;
+  };
+  std::vector<Model> models = {{"independent +-3 m a fix", {}},
+                               {"a +-3 m swing over 5 minutes", {}},
+                               {"a drift within +-3 m", {}}};
+  double drift = 0;
+  for (int i = 0; i < kHour; ++i) {
+    models[0].noise.push_back(uniform(rng));
+    models[1].noise.push_back(3 * std::sin(2 * M_PI * i * 2.5 / 300));
+    drift = std::clamp(drift + drift_step(rng), -3.0, 3.0);
+    models[2].noise.push_back(drift);
+  }
+  for (const Model& m : models) {
+    std::vector<double> standing, climbing;
+    for (int i = 0; i < kHour; ++i) {
+      standing.push_back(1200 + m.noise[i]);
+      climbing.push_back(1200 + 600.0 * i / (kHour - 1) + m.noise[i]);
+    }
+    const double still = ascent_of(standing);
+    const double climb = ascent_of(climbing);
+    std::printf("%-30s standing an hour %5.1f m, a 600 m climb %6.1f m\n", m.name, still, climb);
+    EXPECT_LE(still, 10) << m.name;
+    EXPECT_NEAR(climb, 600, 12) << m.name;
+  }
+
+  // The sample hike as the daemon records it: every 2 or 3 s.
+  std::ostringstream nmea, reference;
+  generate_hike(HikeOptions{}, nmea, reference);
+  std::istringstream in(nmea.str());
+  std::vector<double> hike;
+  std::string line;
+  for (int n = 0; std::getline(in, line);) {
+    if (line.compare(0, 7, "$GPGGA,") != 0) continue;
+    FixRecord r = fix_of("");
+    const char* cursor = line.c_str() + 7;
+    for (FixField f : {&FixRecord::utc_time, &FixRecord::latitude, &FixRecord::lat_hemisphere,
+                       &FixRecord::longitude, &FixRecord::lon_hemisphere, &FixRecord::fix_quality,
+                       &FixRecord::satellites_used, &FixRecord::hdop, &FixRecord::altitude}) {
+      take_field(r.*f, cursor, kFieldSize);
+    }
+    if (std::strcmp(r.fix_quality, "0") == 0 || r.altitude[0] == '\0') continue;
+    if (n++ % 5 < 2) continue;
+    hike.push_back(std::strtod(r.altitude, nullptr));
+  }
+  const double hike_ascent = ascent_of(hike);
+  std::printf("%-30s %5.1f m (%zu fixes)\n", "the sample hike", hike_ascent, hike.size());
+  EXPECT_NEAR(hike_ascent, 770, 770 * 0.02);
 }
