@@ -72,13 +72,9 @@ void reset_track(TrackList*& current_track) {
   } else {
     draw_text(font16x32, "renamed to", 0, 64, kWhite);
     main_screen_forget_tracks();
-    TripStats* trip = current_track != nullptr ? current_track->trip : nullptr;
+    // The trip figures follow the card's current.svt by themselves.
     track_list_destroy(current_track);
     current_track = track_list_create();
-    if (trip != nullptr) {
-      *trip = TripStats{};
-      if (current_track != nullptr) current_track->trip = trip;
-    }
     track_budget_attach(current_track, TrackRole::kCurrent);
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];

@@ -1,6 +1,7 @@
 #include "track.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,7 +170,8 @@ int hemisphere_sign(const char* field, const char* end) {
 }
 
 struct Loader {
-  TrackList* list;
+  TrackList* list;  // null: the trip figures only
+  TripStats* trip;  // null: no figures
   TrackLines lines;
   AngleReader lat_reader;
   AngleReader lon_reader;
@@ -179,7 +181,11 @@ struct Loader {
   // The general reader for a line the fast one does not take.
   void add_general(const char* text) {
     split_fix_text(text, fix);
-    track_list_add_fix(list, fix);
+    if (list != nullptr) {
+      track_list_add_fix(list, fix);
+    } else {
+      trip_stats_add_fix(*trip, fix);
+    }
   }
 
   // One line's text, which ends (NUL, CR, LF or "*") within the line.
@@ -202,8 +208,8 @@ struct Loader {
       add_general(text);
       return;
     }
-    append_point(list, lon, lat, altitude);
-    if (list->trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
+    if (list != nullptr) append_point(list, lon, lat, altitude);
+    if (trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
   }
 
   // The statistics also want the time, date and speed, read in place as
@@ -229,7 +235,7 @@ struct Loader {
     if (fields > 13) trip_speed_text(start[13], end[13], &sample);
     sample.valid = trip_fix_valid(fields > 12 ? start[12] : t.end[9], fields > 12 ? end[12] : t.end[9],
                                   t.start[5], t.end[5]);
-    trip_stats_add(*list->trip, sample);
+    trip_stats_add(*trip, sample);
   }
 
   // A line longer than the readers' buffer: its first kLineTextMax bytes.
@@ -276,22 +282,16 @@ ssize_t read_some(int fd, char* to, size_t n) {
   return r;
 }
 
-}  // namespace
-
 // Lines are taken in place from large reads, line by line as the fix-line
-// reader splits them: at each newline, the text cut at 999 bytes.
-void track_list_load(TrackList* list, const char* path, TrackLines lines) {
-  if (list == nullptr) return;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+// reader splits them: at each newline, the text cut at 999 bytes. With
+// whole_lines_only a last line without its newline is left for later (an
+// append the writer has not finished). Returns the bytes taken.
+long long load_lines(Loader& loader, int fd, bool whole_lines_only) {
   constexpr size_t kBufferSize = 32768;
   // One byte more, for a newline after a last line that has none.
   char* buffer = static_cast<char*>(std::malloc(kBufferSize + 1));
-  if (buffer == nullptr) {
-    close(fd);
-    return;
-  }
-  Loader loader{list, lines, {}, {}, {}, {}};
+  if (buffer == nullptr) return 0;
+  long long taken = 0;  // bytes before buffer + pos
   size_t have = 0;
   size_t pos = 0;
   bool end_of_file = false;
@@ -303,6 +303,7 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
     if (newline == nullptr && !end_of_file && (skipping || left <= kLineTextMax)) {
       // Need more: keep what is left of the line, read behind it.
       if (skipping) {
+        taken += static_cast<long long>(have - pos);
         have = pos = 0;
       } else if (pos > 0) {
         std::memmove(buffer, line, left);
@@ -314,9 +315,12 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
       if (r > 0) have += static_cast<size_t>(r);
       continue;
     }
+    if (newline == nullptr && end_of_file && whole_lines_only) break;
+    const size_t next = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
     if (skipping) {
       skipping = newline == nullptr;
-      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      taken += static_cast<long long>(next - pos);
+      pos = next;
       if (skipping && end_of_file) break;
       continue;
     }
@@ -325,16 +329,61 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
     if (length > kLineTextMax) {
       loader.add_long_line(line);
       skipping = newline == nullptr;
-      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      taken += static_cast<long long>(next - pos);
+      pos = next;
       continue;
     }
     if (newline == nullptr) line[length] = '\n';  // the last line, at the end of the file
     loader.add_line(line);
-    pos = static_cast<size_t>(line + length + 1 - buffer);
+    taken += static_cast<long long>(next - pos);
+    pos = next;
     if (newline == nullptr) break;
   }
   std::free(buffer);
+  return taken;
+}
+
+}  // namespace
+
+void track_list_load(TrackList* list, const char* path, TrackLines lines) {
+  if (list == nullptr) return;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  Loader loader{list, list->trip, lines, {}, {}, {}, {}};
+  load_lines(loader, fd, false);
   close(fd);
+}
+
+bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    // No track (Reset filed it, nothing recorded since): no figures.
+    if (fd >= 0) close(fd);
+    const bool had = follower.offset != 0 || stats.points != 0;
+    follower = TrackFollower{};
+    if (had) stats = TripStats{};
+    return had;
+  }
+  bool changed = false;
+  // Another file at the name (Reset), or the same one emptied: afresh.
+  if (follower.device != static_cast<unsigned long long>(st.st_dev) ||
+      follower.inode != static_cast<unsigned long long>(st.st_ino) ||
+      st.st_size < follower.offset) {
+    changed = follower.offset != 0 || stats.points != 0;
+    follower = TrackFollower{};
+    follower.device = static_cast<unsigned long long>(st.st_dev);
+    follower.inode = static_cast<unsigned long long>(st.st_ino);
+    stats = TripStats{};
+  }
+  if (st.st_size > follower.offset && lseek(fd, follower.offset, SEEK_SET) == follower.offset) {
+    Loader loader{nullptr, &stats, TrackLines::kWholeOnly, {}, {}, {}, {}};
+    const long long taken = load_lines(loader, fd, true);
+    follower.offset += taken;
+    changed = changed || taken > 0;
+  }
+  close(fd);
+  return changed;
 }
 
 long track_list_count(const TrackList* list) {

@@ -62,6 +62,21 @@ enum class TrackLines {
 // track_list_add_fix would give, line by line. A file that does not open
 // leaves the list as it is.
 void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
+// Follows the recorded track (current.svt), which only grows by the
+// daemon's appends: the trip figures of its records, read from where the
+// last call stopped, whole lines only (a line the daemon is still
+// appending is taken once it is whole).
+struct TrackFollower {
+  long long offset = 0;            // bytes taken so far
+  unsigned long long device = 0;   // the file they were taken from
+  unsigned long long inode = 0;
+};
+// Takes in what was appended since the last call, as track_list_load with
+// TrackLines::kWholeOnly would count it. When the file is another one
+// (Reset filed the old one), shorter than before, or missing, the figures
+// start again from its start (none when missing). Returns whether the
+// figures changed.
+bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
 
