@@ -169,10 +169,32 @@ int hemisphere_sign(const char* field, const char* end) {
   }
 }
 
+// Whether a record belongs to the recording by its date (RecordedDays),
+// judged only on fixes the receiver took as valid: a cold start's
+// placeholder dates (1980 read as 2080) say nothing. From the separator
+// after its tenth field: the record's shape is known, so every field is
+// there.
+inline bool take_day(RecordedDays& days, const char* p, const char* quality,
+                     const char* quality_end) {
+  const char* status = nullptr;
+  const char* status_end = nullptr;
+  for (int field = 10; field < 15; ++field) {
+    const char* start = ++p;  // past the separator
+    while (!kFixFieldEnds(*p)) ++p;
+    if (field == 12) {
+      status = start;
+      status_end = p;
+    }
+  }
+  if (!trip_fix_valid(status, status_end, quality, quality_end)) return true;
+  return days.take(p + 1);
+}
+
 struct Loader {
   TrackList* list;  // null: the trip figures only
   TripStats* trip;  // null: no figures
   TrackLines lines;
+  RecordedDays days;
   AngleReader lat_reader;
   AngleReader lon_reader;
   FixRecord fix;
@@ -181,6 +203,7 @@ struct Loader {
   // The general reader for a line the fast one does not take.
   void add_general(const char* text) {
     split_fix_text(text, fix);
+    if (lines == TrackLines::kWholeOnly && !recorded_fix_takes_day(days, fix)) return;
     if (list != nullptr) {
       track_list_add_fix(list, fix);
     } else {
@@ -200,6 +223,7 @@ struct Loader {
     const int lat_sign = hemisphere_sign(t.start[2], t.end[2]);
     const int lon_sign = hemisphere_sign(t.start[4], t.end[4]);
     if (lat_sign == 0 || lon_sign == 0) return;
+    if (lines == TrackLines::kWholeOnly && !take_day(days, t.end[9], t.start[5], t.end[5])) return;
     double lat, lon;
     float altitude;
     if (!lat_reader.degrees(t.start[1], t.end[1], lat_sign < 0, &lat) ||
@@ -349,9 +373,33 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   if (list == nullptr) return;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  Loader loader{list, list->trip, lines, {}, {}, {}, {}};
+  Loader loader{list, list->trip, lines, {}, {}, {}, {}, {}};
   load_lines(loader, fd, false);
   close(fd);
+}
+
+bool recorded_fix_takes_day(RecordedDays& days, const FixRecord& fix) {
+  if (!trip_fix_valid(fix.status, fix.status + std::strlen(fix.status), fix.fix_quality,
+                      fix.fix_quality + std::strlen(fix.fix_quality))) {
+    return true;
+  }
+  return days.take(fix.date);
+}
+
+bool RecordedDays::take(const char* date) {
+  // ddmmyy, as the daemon copies it from the receiver; anything else is no
+  // judgement.
+  int digits[6];
+  for (int i = 0; i < 6; ++i) {
+    if (static_cast<unsigned>(date[i] - '0') > 9) return true;
+    digits[i] = date[i] - '0';
+  }
+  if (!kFixFieldEnds(date[6])) return true;
+  const int day = ((digits[4] * 10 + digits[5]) * 100 + digits[2] * 10 + digits[3]) * 100 +
+                  digits[0] * 10 + digits[1];
+  if (day < last) return false;
+  last = day;
+  return true;
 }
 
 bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path) {
@@ -377,8 +425,9 @@ bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* pa
     stats = TripStats{};
   }
   if (st.st_size > follower.offset && lseek(fd, follower.offset, SEEK_SET) == follower.offset) {
-    Loader loader{nullptr, &stats, TrackLines::kWholeOnly, {}, {}, {}, {}};
+    Loader loader{nullptr, &stats, TrackLines::kWholeOnly, follower.days, {}, {}, {}, {}};
     const long long taken = load_lines(loader, fd, true);
+    follower.days = loader.days;
     follower.offset += taken;
     changed = changed || taken > 0;
   }

@@ -80,10 +80,13 @@ int add_profile(const std::string& path, const TripUnits& units, double start_km
   int whole;
   bool first = true;
   const TrackLines rule = lines_rule(path);
+  RecordedDays days;
   while ((whole = read_recorded_line(f, fix)) != -1) {
     if (whole != 1 && rule == TrackLines::kWholeOnly) continue;
     TripSample sample;
-    if (!trip_sample_of_fix(fix, &sample) || !sample.valid) continue;
+    if (!trip_sample_of_fix(fix, &sample)) continue;
+    if (rule == TrackLines::kWholeOnly && !recorded_fix_takes_day(days, fix)) continue;
+    if (!sample.valid) continue;
     trip_stats_add(walk, sample);
     double altitude = static_cast<double>(sample.altitude) + units.correction_m;
     if (units.imperial) altitude *= kFeetPerMetre;

@@ -36,9 +36,18 @@ ListPtr load_general(const std::string& path, TrackLines lines) {
   if (f == nullptr) return list;
   FixRecord fix;
   int r;
+  RecordedDays days;
   while ((r = lines == TrackLines::kAny ? read_track_line(f, fix) : read_recorded_line(f, fix)) !=
          -1) {
-    if (lines == TrackLines::kAny || r == 1) track_list_add_fix(list.get(), fix);
+    if (lines == TrackLines::kAny) {
+      track_list_add_fix(list.get(), fix);
+    } else if (r == 1) {
+      // Records of an earlier day than the last one taken are no points.
+      Position pos;
+      pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+      if (pos.valid && !recorded_fix_takes_day(days, fix)) continue;
+      track_list_add_fix(list.get(), fix);
+    }
   }
   std::fclose(f);
   return list;

@@ -284,3 +284,86 @@ TEST(TrackList, EveryRecordTheDaemonWritesLoads) {
     EXPECT_FLOAT_EQ(stats.highest_m, 1200.5f);
   }
 }
+
+namespace {
+
+std::string record(const char* time, const char* lat_minutes, const char* date,
+                   const char* altitude = "1200.0") {
+  return std::string(time) + ",45" + lat_minutes + ",N,00730.0000,E,1,08,1.0," + altitude +
+         ",M,48.0,M,A,2.3,0.0," + date + ",\n";
+}
+
+struct Loaded {
+  long points;
+  TripStats stats;
+};
+
+Loaded load_recorded(const TempRoot& root, const std::string& text) {
+  root.write_file("/current.svt", text);
+  Loaded out{0, {}};
+  TrackList* list = track_list_create();
+  list->trip = &out.stats;
+  track_list_load(list, root.path("/current.svt").c_str(), TrackLines::kWholeOnly);
+  out.points = track_list_count(list);
+  track_list_destroy(list);
+  // The trip screen's follower takes in the same records.
+  TrackFollower follower;
+  TripStats followed;
+  track_trip_follow(follower, followed, root.path("/current.svt").c_str());
+  EXPECT_EQ(followed.points, out.stats.points);
+  EXPECT_EQ(followed.distance_um, out.stats.distance_um);
+  return out;
+}
+
+}  // namespace
+
+// After a power cut, FAT can leave an older, deleted track's bytes behind
+// the last append: they are not the hiker's points. The hiker's own
+// records all stay, also across midnight, a resumed recording and a
+// replay started again.
+TEST(TrackList, RecordedTrackLeavesAnOlderDaysTailOut) {
+  TempRoot root;
+  std::string today;
+  for (int i = 0; i < 10; ++i) {
+    char time[16], lat[16];
+    std::snprintf(time, sizeof time, "1400%02d", i * 3);
+    std::snprintf(lat, sizeof lat, "30.%04d", 20 * i);
+    today += record(time, lat, "170626");
+  }
+  // An older track of the same receiver, a day in May, 30 km away.
+  std::string older;
+  for (int i = 0; i < 5; ++i) {
+    char time[16], lat[16];
+    std::snprintf(time, sizeof time, "0915%02d", i * 3);
+    std::snprintf(lat, sizeof lat, "14.%04d", 20 * i);
+    older += record(time, lat, "210526", "870.0");
+  }
+  // Cut inside the latitude of the next record, continued by the same field
+  // of an older record: the record's shape.
+  const std::string next = record("140030", "30.0200", "170626");
+  const std::string glued = next.substr(0, 12) + older.substr(older.find('\n') + 1 + 12);
+  ASSERT_TRUE(fix_text_is_recorded(glued.c_str())) << glued;
+  struct Case {
+    const char* what;
+    std::string text;
+    long points;
+  };
+  const Case cases[] = {
+      {"today's records", today, 10},
+      {"a run of another day's records after a cut", today + older, 10},
+      {"a glued record and the older records after it", today + glued, 10},
+      {"the daemon appending again after the stale tail",
+       today + glued + record("141000", "30.9000", "170626"), 11},
+      {"a recording resumed after a gap", today + record("160000", "31.0000", "170626"), 11},
+      {"past midnight", today + record("000003", "30.2000", "180626"), 11},
+      {"a replay started again, the same day",
+       today + record("120000", "30.0000", "170626") + record("120003", "30.0020", "170626"), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded l = load_recorded(root, c.text);
+    EXPECT_EQ(l.points, c.points);
+    EXPECT_EQ(l.stats.points, c.points);
+    EXPECT_FLOAT_EQ(l.stats.lowest_m, 1200.0f);  // nothing of May's 870 m
+  }
+}
