@@ -203,7 +203,12 @@ struct Loader {
   // The general reader for a line the fast one does not take.
   void add_general(const char* text) {
     split_fix_text(text, fix);
-    if (lines == TrackLines::kWholeOnly && !recorded_fix_takes_day(days, fix)) return;
+    if (lines == TrackLines::kWholeOnly) {
+      // Only a point judges the day, as the line readers see it.
+      Position pos;
+      pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+      if (!pos.valid || !recorded_fix_takes_day(days, fix)) return;
+    }
     if (list != nullptr) {
       track_list_add_fix(list, fix);
     } else {
@@ -223,7 +228,6 @@ struct Loader {
     const int lat_sign = hemisphere_sign(t.start[2], t.end[2]);
     const int lon_sign = hemisphere_sign(t.start[4], t.end[4]);
     if (lat_sign == 0 || lon_sign == 0) return;
-    if (lines == TrackLines::kWholeOnly && !take_day(days, t.end[9], t.start[5], t.end[5])) return;
     double lat, lon;
     float altitude;
     if (!lat_reader.degrees(t.start[1], t.end[1], lat_sign < 0, &lat) ||
@@ -232,6 +236,7 @@ struct Loader {
       add_general(text);
       return;
     }
+    if (lines == TrackLines::kWholeOnly && !take_day(days, t.end[9], t.start[5], t.end[5])) return;
     if (list != nullptr) append_point(list, lon, lat, altitude);
     if (trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
   }
