@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr char kCurrentTrackPath[] = "/mnt/sdcard/selvaro/tracks/current.svt";
+
 // The daemon renews the fix every two to three seconds and the loop reads it
 // every second: the same fix read again is no new point. A fix without time
 // and date cannot be told apart, so it is always new.
@@ -68,10 +70,12 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
   state.current_track = track_list_create();
   track_budget_attach(state.current_track, TrackRole::kCurrent);
+  track_list_load(state.current_track, device_path(kCurrentTrackPath), TrackLines::kWholeOnly);
+  // The trip figures are those of the track on the card, as svtstat counts
+  // them, whatever the map shows; each pass takes in what the daemon added.
   state.trip = TripStats{};
-  if (state.current_track != nullptr) state.current_track->trip = &state.trip;
-  track_list_load(state.current_track, device_path("/mnt/sdcard/selvaro/tracks/current.svt"),
-                  TrackLines::kWholeOnly);
+  state.trip_follower = TrackFollower{};
+  track_trip_follow(state.trip_follower, state.trip, device_path(kCurrentTrackPath));
   if (track_budget_thinnings() > 0) {
     // Said where the hiker looks while waiting; a tap goes on at once.
     draw_text(font8x16, "Long tracks: older points", 32, 160, kGreen);
@@ -86,6 +90,7 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
 int main_loop_pass(LoopState& state, const AppSettings& settings) {
   FixRecord& fix = state.fix;
   read_fix_file(fix);
+  track_trip_follow(state.trip_follower, state.trip, device_path(kCurrentTrackPath));
   if (fix.satellites_used[0] == '\0') {
     if (!state.showing_trip) draw_no_signal();
   } else {

@@ -72,13 +72,9 @@ void reset_track(TrackList*& current_track) {
   } else {
     draw_text(font16x32, "renamed to", 0, 64, kWhite);
     main_screen_forget_tracks();
-    TripStats* trip = current_track != nullptr ? current_track->trip : nullptr;
+    // The trip figures follow the card's current.svt by themselves.
     track_list_destroy(current_track);
     current_track = track_list_create();
-    if (trip != nullptr) {
-      *trip = TripStats{};
-      if (current_track != nullptr) current_track->trip = trip;
-    }
     track_budget_attach(current_track, TrackRole::kCurrent);
     track_list_load(current_track, device_path(kCurrentTrack), TrackLines::kWholeOnly);
     char name[32];
@@ -89,12 +85,12 @@ void reset_track(TrackList*& current_track) {
   touch_wait_tap(10);
 }
 
-// The bookmark line is written as always (also without a position); the
-// screen says what it amounted to, as the destination screen does.
+// A bookmark is written only for a position: "nothing marked" must be
+// true of the file too. The screen says what it amounted to.
 void mark_position(const FixRecord& fix) {
-  const bool written = add_bookmark(fix) == 0;
   Position here;
   here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+  const bool written = here.valid != 0 && add_bookmark(fix) == 0;
   const char* first = "Position marked";
   const char* second = nullptr;
   if (here.valid == 0) {

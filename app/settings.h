@@ -39,7 +39,8 @@ struct LoopState {
   int bearing_deg = -1;              // -1: no destination
   TrackList* reference_track = nullptr;
   TrackList* current_track = nullptr;
-  TripStats trip;                    // of current_track, which keeps it up to date
+  TripStats trip;                    // of the recorded track on the card
+  TrackFollower trip_follower;       // how far trip has read current.svt
   bool showing_trip = false;         // the trip screen stands in for the main screen
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen
   int stall_count = 0;               // watchdog: passes that showed it again

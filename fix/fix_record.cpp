@@ -126,6 +126,7 @@ bool fix_text_is_recorded(const char* text) {
                                               kAny,  kAny,      kAny,        kAny,       kAny,
                                               kAny,  kAny};
   const char* p = text;
+  bool no_altitude = false;
   for (int index = 0;; ++index) {
     const char* field = p;
     int digits = 0;  // ahead of an optional fraction
@@ -145,6 +146,8 @@ bool fix_text_is_recorded(const char* text) {
         ++p;
         break;
       case kAltitude:  // receivers write "-29.8" below sea level
+        no_altitude = *p == ',';  // a 2D fix: the receiver gave no altitude
+        if (no_altitude) break;
         if (*p == '-' || *p == '+') ++p;
         if (!digit_at(p)) return false;
         while (digit_at(p)) ++p;
@@ -153,9 +156,12 @@ bool fix_text_is_recorded(const char* text) {
           while (digit_at(p)) ++p;
         }
         break;
-      case kMetres:
-        if (*p != 'M') return false;
-        ++p;
+      case kMetres:  // may be empty beside an empty altitude
+        if (*p == 'M') {
+          ++p;
+        } else if (!no_altitude) {
+          return false;
+        }
         break;
     }
     if (digits > 0) {

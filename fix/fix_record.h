@@ -94,7 +94,8 @@ inline constexpr FixFieldEnds kFixFieldEnds;
 // of at most 19 characters; time hhmmss with an optional fraction; latitude
 // ddmm and longitude dddmm, each with an optional fraction and a hemisphere
 // field of N or S, E or W; an altitude (digits, an optional sign and
-// fraction) in unit M. Power lost during an append can glue a torn record
+// fraction) in unit M, or none at all (a 2D fix: an empty altitude, its
+// unit M or empty). Power lost during an append can glue a torn record
 // to the stale bytes of an older track: a line of another shape is no
 // point, however many commas it has.
 bool fix_text_is_recorded(const char* text);

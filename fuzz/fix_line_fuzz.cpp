@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "map_view.h"
+#include "position.h"
 #include "track.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   TrackList* any = track_list_create();    // any line, as reference.svt
   FUZZ_CHECK(list != nullptr && any != nullptr);
   FixRecord record, same;
+  RecordedDays days;
   std::size_t lines = 0;
   int whole;
   while ((whole = read_track_line(f, record)) != -1) {
@@ -29,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(recorded == 0 || whole == 1);  // a record's shape is whole
     check_fix_fields(record);
     check_fix_line_round_trip(record);
-    if (recorded == 1) track_list_add_fix(list, record);
+    if (recorded == 1) {
+      // Records of an earlier day than the one before are not the track's.
+      Position pos;
+      pos.set_from_fix(record.latitude, record.lat_hemisphere, record.longitude,
+                       record.lon_hemisphere);
+      if (!pos.valid || recorded_fix_takes_day(days, record)) track_list_add_fix(list, record);
+    }
     track_list_add_fix(any, record);
   }
   FUZZ_CHECK(read_fix_line(g, same) == -1);

@@ -1,6 +1,7 @@
 #include "track.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -168,9 +169,32 @@ int hemisphere_sign(const char* field, const char* end) {
   }
 }
 
+// Whether a record belongs to the recording by its date (RecordedDays),
+// judged only on fixes the receiver took as valid: a cold start's
+// placeholder dates (1980 read as 2080) say nothing. From the separator
+// after its tenth field: the record's shape is known, so every field is
+// there.
+inline bool take_day(RecordedDays& days, const char* p, const char* quality,
+                     const char* quality_end) {
+  const char* status = nullptr;
+  const char* status_end = nullptr;
+  for (int field = 10; field < 15; ++field) {
+    const char* start = ++p;  // past the separator
+    while (!kFixFieldEnds(*p)) ++p;
+    if (field == 12) {
+      status = start;
+      status_end = p;
+    }
+  }
+  if (!trip_fix_valid(status, status_end, quality, quality_end)) return true;
+  return days.take(p + 1);
+}
+
 struct Loader {
-  TrackList* list;
+  TrackList* list;  // null: the trip figures only
+  TripStats* trip;  // null: no figures
   TrackLines lines;
+  RecordedDays days;
   AngleReader lat_reader;
   AngleReader lon_reader;
   FixRecord fix;
@@ -179,7 +203,17 @@ struct Loader {
   // The general reader for a line the fast one does not take.
   void add_general(const char* text) {
     split_fix_text(text, fix);
-    track_list_add_fix(list, fix);
+    if (lines == TrackLines::kWholeOnly) {
+      // Only a point judges the day, as the line readers see it.
+      Position pos;
+      pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+      if (!pos.valid || !recorded_fix_takes_day(days, fix)) return;
+    }
+    if (list != nullptr) {
+      track_list_add_fix(list, fix);
+    } else {
+      trip_stats_add_fix(*trip, fix);
+    }
   }
 
   // One line's text, which ends (NUL, CR, LF or "*") within the line.
@@ -202,8 +236,9 @@ struct Loader {
       add_general(text);
       return;
     }
-    append_point(list, lon, lat, altitude);
-    if (list->trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
+    if (lines == TrackLines::kWholeOnly && !take_day(days, t.end[9], t.start[5], t.end[5])) return;
+    if (list != nullptr) append_point(list, lon, lat, altitude);
+    if (trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
   }
 
   // The statistics also want the time, date and speed, read in place as
@@ -227,7 +262,9 @@ struct Loader {
                       false, false, false};
     if (fields > 15) sample.has_time = clock.seconds(start[15], t.start[0], &sample.time);
     if (fields > 13) trip_speed_text(start[13], end[13], &sample);
-    trip_stats_add(*list->trip, sample);
+    sample.valid = trip_fix_valid(fields > 12 ? start[12] : t.end[9], fields > 12 ? end[12] : t.end[9],
+                                  t.start[5], t.end[5]);
+    trip_stats_add(*trip, sample);
   }
 
   // A line longer than the readers' buffer: its first kLineTextMax bytes.
@@ -274,22 +311,16 @@ ssize_t read_some(int fd, char* to, size_t n) {
   return r;
 }
 
-}  // namespace
-
 // Lines are taken in place from large reads, line by line as the fix-line
-// reader splits them: at each newline, the text cut at 999 bytes.
-void track_list_load(TrackList* list, const char* path, TrackLines lines) {
-  if (list == nullptr) return;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+// reader splits them: at each newline, the text cut at 999 bytes. With
+// whole_lines_only a last line without its newline is left for later (an
+// append the writer has not finished). Returns the bytes taken.
+long long load_lines(Loader& loader, int fd, bool whole_lines_only) {
   constexpr size_t kBufferSize = 32768;
   // One byte more, for a newline after a last line that has none.
   char* buffer = static_cast<char*>(std::malloc(kBufferSize + 1));
-  if (buffer == nullptr) {
-    close(fd);
-    return;
-  }
-  Loader loader{list, lines, {}, {}, {}, {}};
+  if (buffer == nullptr) return 0;
+  long long taken = 0;  // bytes before buffer + pos
   size_t have = 0;
   size_t pos = 0;
   bool end_of_file = false;
@@ -301,6 +332,7 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
     if (newline == nullptr && !end_of_file && (skipping || left <= kLineTextMax)) {
       // Need more: keep what is left of the line, read behind it.
       if (skipping) {
+        taken += static_cast<long long>(have - pos);
         have = pos = 0;
       } else if (pos > 0) {
         std::memmove(buffer, line, left);
@@ -312,9 +344,12 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
       if (r > 0) have += static_cast<size_t>(r);
       continue;
     }
+    if (newline == nullptr && end_of_file && whole_lines_only) break;
+    const size_t next = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
     if (skipping) {
       skipping = newline == nullptr;
-      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      taken += static_cast<long long>(next - pos);
+      pos = next;
       if (skipping && end_of_file) break;
       continue;
     }
@@ -323,16 +358,86 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
     if (length > kLineTextMax) {
       loader.add_long_line(line);
       skipping = newline == nullptr;
-      pos = newline != nullptr ? static_cast<size_t>(newline + 1 - buffer) : have;
+      taken += static_cast<long long>(next - pos);
+      pos = next;
       continue;
     }
     if (newline == nullptr) line[length] = '\n';  // the last line, at the end of the file
     loader.add_line(line);
-    pos = static_cast<size_t>(line + length + 1 - buffer);
+    taken += static_cast<long long>(next - pos);
+    pos = next;
     if (newline == nullptr) break;
   }
   std::free(buffer);
+  return taken;
+}
+
+}  // namespace
+
+void track_list_load(TrackList* list, const char* path, TrackLines lines) {
+  if (list == nullptr) return;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  Loader loader{list, list->trip, lines, {}, {}, {}, {}, {}};
+  load_lines(loader, fd, false);
   close(fd);
+}
+
+bool recorded_fix_takes_day(RecordedDays& days, const FixRecord& fix) {
+  if (!trip_fix_valid(fix.status, fix.status + std::strlen(fix.status), fix.fix_quality,
+                      fix.fix_quality + std::strlen(fix.fix_quality))) {
+    return true;
+  }
+  return days.take(fix.date);
+}
+
+bool RecordedDays::take(const char* date) {
+  // ddmmyy, as the daemon copies it from the receiver; anything else is no
+  // judgement.
+  int digits[6];
+  for (int i = 0; i < 6; ++i) {
+    if (static_cast<unsigned>(date[i] - '0') > 9) return true;
+    digits[i] = date[i] - '0';
+  }
+  if (!kFixFieldEnds(date[6])) return true;
+  const int day = ((digits[4] * 10 + digits[5]) * 100 + digits[2] * 10 + digits[3]) * 100 +
+                  digits[0] * 10 + digits[1];
+  if (day < last) return false;
+  last = day;
+  return true;
+}
+
+bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    // No track (Reset filed it, nothing recorded since): no figures.
+    if (fd >= 0) close(fd);
+    const bool had = follower.offset != 0 || stats.points != 0;
+    follower = TrackFollower{};
+    if (had) stats = TripStats{};
+    return had;
+  }
+  bool changed = false;
+  // Another file at the name (Reset), or the same one emptied: afresh.
+  if (follower.device != static_cast<unsigned long long>(st.st_dev) ||
+      follower.inode != static_cast<unsigned long long>(st.st_ino) ||
+      st.st_size < follower.offset) {
+    changed = follower.offset != 0 || stats.points != 0;
+    follower = TrackFollower{};
+    follower.device = static_cast<unsigned long long>(st.st_dev);
+    follower.inode = static_cast<unsigned long long>(st.st_ino);
+    stats = TripStats{};
+  }
+  if (st.st_size > follower.offset && lseek(fd, follower.offset, SEEK_SET) == follower.offset) {
+    Loader loader{nullptr, &stats, TrackLines::kWholeOnly, follower.days, {}, {}, {}, {}};
+    const long long taken = load_lines(loader, fd, true);
+    follower.days = loader.days;
+    follower.offset += taken;
+    changed = changed || taken > 0;
+  }
+  close(fd);
+  return changed;
 }
 
 long track_list_count(const TrackList* list) {

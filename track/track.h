@@ -54,14 +54,51 @@ enum class TrackLines {
   kWholeOnly,  // the daemon's records only (fix_text_is_recorded): a line of
                // another shape is an append cut by power loss, whose last
                // field (an altitude, say) may be cut to a wrong value, or
-               // such a cut glued to stale bytes of an older track
+               // such a cut glued to stale bytes of an older track; and no
+               // record of an earlier day than the one before (RecordedDays)
 };
+
+// Records of an older day after a newer one in a recording are not the
+// hiker's: FAT may grow a file before its data reach the card, so after a
+// power cut the tail of current.svt can hold an older, deleted track's
+// bytes. Such a tail glued to a cut record has the record's shape, but
+// its date (the older record's) lies before the date of the record before
+// it, as do the whole older records after it. The hiker's own records
+// never go back to an earlier day: a recording resumed after a gap, or
+// past midnight, has a later date; a time that runs back within a day (a
+// replay started again) stays a point, and the trip figures break there.
+struct RecordedDays {
+  int last = -1;  // yymmdd of the last record taken; -1: none yet
+  // Whether a record of this date (a field's text: ddmmyy, ending at a
+  // field end) belongs to the track; a date of another form is no
+  // judgement.
+  bool take(const char* date);
+};
+// The same for a record: only a fix the receiver took as valid is judged
+// (a cold start's placeholder date, 1980 read as 2080, says nothing).
+bool recorded_fix_takes_day(RecordedDays& days, const FixRecord& fix);
 
 // Appends every usable fix line of the file at path (a host path: callers
 // pass device_path(...)), the same points as read_track_line and
 // track_list_add_fix would give, line by line. A file that does not open
 // leaves the list as it is.
 void track_list_load(TrackList* list, const char* path, TrackLines lines = TrackLines::kAny);
+// Follows the recorded track (current.svt), which only grows by the
+// daemon's appends: the trip figures of its records, read from where the
+// last call stopped, whole lines only (a line the daemon is still
+// appending is taken once it is whole).
+struct TrackFollower {
+  long long offset = 0;            // bytes taken so far
+  RecordedDays days;               // the date of the last record taken
+  unsigned long long device = 0;   // the file they were taken from
+  unsigned long long inode = 0;
+};
+// Takes in what was appended since the last call, as track_list_load with
+// TrackLines::kWholeOnly would count it. When the file is another one
+// (Reset filed the old one), shorter than before, or missing, the figures
+// start again from its start (none when missing). Returns whether the
+// figures changed.
+bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
 

@@ -13,8 +13,13 @@ std::string track_name_from_path(const std::string& path) {
 }
 
 bool svt_is_recorded_track(const std::string& path) {
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".svt") != 0) return false;
-  const std::string name = track_name_from_path(path);
+  // Any case: a computer reading the FAT card may show CURRENT.SVT.
+  std::string lower = path;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".svt") != 0) return false;
+  const std::string name = track_name_from_path(lower);
   if (name == "current") return true;
   if (name.size() <= 5 || name.compare(0, 5, "past-") != 0) return false;
   return name.find_first_not_of("0123456789", 5) == std::string::npos;

@@ -12,7 +12,7 @@
 std::string track_name_from_path(const std::string& path);
 
 // Whether the file is one the daemon recorded: "current.svt", or
-// "past-N.svt" with N one or more digits.
+// "past-N.svt" with N one or more digits, in any case of letters.
 bool svt_is_recorded_track(const std::string& path);
 
 // When the file starts like a GPX (or any XML) document: the text of the

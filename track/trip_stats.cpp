@@ -9,6 +9,7 @@
 #include "fix_time.h"
 #include "position.h"
 #include "track.h"
+#include "track_break.h"
 #include "track_numbers.h"
 
 namespace {
@@ -41,8 +42,7 @@ constexpr double kFlatLimitDeg = 0.5;
 
 // Altitudes held within +-2^19 m: their differences fit 32-bit units.
 constexpr int kAltitudeLimitUnits = (1 << 19) * kTripAltitudeFraction;
-constexpr int kClimbThresholdUnits =
-    static_cast<int>(kTripClimbThreshold * kTripAltitudeFraction);
+static_assert(kTripAltitudeFraction == kAscentUnitsPerMetre, "one altitude unit");
 
 // Its own speed reaches kTripMovingKmh: metres * 3.6 >= km/h * seconds,
 // i.e. micrometres * 9 >= seconds * 2,500,000 at 1 km/h.
@@ -146,20 +146,21 @@ double long_step_m(long long lat1_nm, long long dlat_nm, long long dlon_nm) {
   return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
 }
 
-// Micrometres from the last point to (lat, lon), nano-minutes.
-long long step_um(TripStats& s, long long lat, long long lon) {
-  const long long dlat = lat - s.last_lat;
-  long long dlon = lon - s.last_lon;
+// Micrometres from (from_lat, from_lon) to (lat, lon), nano-minutes.
+long long step_um(TripStats& s, long long from_lat, long long from_lon, long long lat,
+                  long long lon) {
+  const long long dlat = lat - from_lat;
+  long long dlon = lon - from_lon;
   if (dlon > kNanoMinutes180) dlon -= 2 * kNanoMinutes180;
   if (dlon < -kNanoMinutes180) dlon += 2 * kNanoMinutes180;
   const uint64_t alat = dlat < 0 ? 0 - static_cast<uint64_t>(dlat) : static_cast<uint64_t>(dlat);
   const uint64_t alon = dlon < 0 ? 0 - static_cast<uint64_t>(dlon) : static_cast<uint64_t>(dlon);
   if ((alat | alon) >> kFlatBits != 0) {
-    const double metres = long_step_m(s.last_lat, dlat, dlon);
+    const double metres = long_step_m(from_lat, dlat, dlon);
     return metres < 9e12 ? static_cast<long long>(metres * 1e6 + 0.5) : LLONG_MAX / 4;
   }
   // The cosine of the step's middle latitude, within kCosineStep.
-  const long long middle = s.last_lat + dlat / 2;
+  const long long middle = from_lat + dlat / 2;
   if (middle - s.cos_lat_at > kCosineStep || s.cos_lat_at - middle > kCosineStep) {
     const double degrees = static_cast<double>(middle) / kNanoMinutesPerDegree;
     s.lon_factor = static_cast<uint32_t>(std::fabs(std::cos(degrees * kRadPerDeg)) * kLatFactor + 0.5);
@@ -174,83 +175,45 @@ long long step_um(TripStats& s, long long lat, long long lon) {
   return static_cast<long long>(square - r * r > r ? r + 1 : r);
 }
 
-// Hysteresis on the altitude: between turning points only the part beyond
-// the last extreme counts, and a turn counts from the extreme it starts at.
 void add_altitude(TripStats& s, float metres) {
-  const int a = trip_altitude_units(metres);
   if (!s.has_altitude) {
     s.has_altitude = true;
     s.highest_m = s.lowest_m = metres;
-    s.low = s.high = a;
-    return;
+  } else {
+    const int32_t key = order_key(metres);
+    if (key > order_key(s.highest_m)) s.highest_m = metres;
+    if (key < order_key(s.lowest_m)) s.lowest_m = metres;
   }
-  const int32_t key = order_key(metres);
-  if (key > order_key(s.highest_m)) s.highest_m = metres;
-  if (key < order_key(s.lowest_m)) s.lowest_m = metres;
-  switch (s.climb) {
-    case 0:
-      if (a - s.low >= kClimbThresholdUnits) {
-        s.ascent += a - s.low;
-        s.climb = 1;
-        s.turn = a;
-      } else if (s.high - a >= kClimbThresholdUnits) {
-        s.descent += s.high - a;
-        s.climb = -1;
-        s.turn = a;
-      } else {
-        if (a < s.low) s.low = a;
-        if (a > s.high) s.high = a;
-      }
-      break;
-    case 1:
-      if (a > s.turn) {
-        s.ascent += a - s.turn;
-        s.turn = a;
-      } else if (s.turn - a >= kClimbThresholdUnits) {
-        s.descent += s.turn - a;
-        s.climb = -1;
-        s.turn = a;
-      }
-      break;
-    default:
-      if (a < s.turn) {
-        s.descent += s.turn - a;
-        s.turn = a;
-      } else if (a - s.turn >= kClimbThresholdUnits) {
-        s.ascent += a - s.turn;
-        s.climb = 1;
-        s.turn = a;
-      }
-      break;
-  }
+  s.climb.add(trip_altitude_units(metres));
+  s.ascent = s.climb.ascent;
+  s.descent = s.climb.descent;
 }
 
+// A timed point after an earlier one: d is the step from the last point.
 // Moving time is judged per stretch between timed points, so points
 // without a time (filled in along a planned route) add their distance to
 // the stretch they lie in.
-void add_time(TripStats& s, const TripSample& p) {
-  if (!s.has_time) {
-    s.has_time = true;
-    s.first_time = s.last_time = p.time;
-    s.distance_since_timed_um = 0;
-    return;
-  }
+void add_timed_step(TripStats& s, const TripSample& p, long long d) {
   const long long dt = p.time - s.last_time;
-  if (dt > 0) {
-    // Times lie within 2000-2099, so dt * 2,500,000 fits; a stretch of more
-    // than 2^59 micrometres is moving whatever the time.
-    const long long since = s.distance_since_timed_um;
-    const bool stretch_moving =
-        since >= (1LL << 59) || since * 9 >= dt * kMovingUmTimes9PerSecond;
-    const bool receiver_moving = !p.has_speed || !p.slow;
-    if (stretch_moving && receiver_moving) {
-      s.moving_s += dt;
-      s.moving_distance_um = add_saturated(s.moving_distance_um, since);
+  const long long jump =
+      s.last_timed ? d : step_um(s, s.timed_lat, s.timed_lon, p.lat, p.lon);
+  // Times lie within 2000-2099: dt * 1000 fits.
+  if (track_step_breaks(dt * 1000, jump)) {
+    ++s.breaks;
+    s.climb.restart();
+  } else {
+    const bool standing = p.has_speed && p.slow;
+    if (!standing) s.distance_um = add_saturated(s.distance_um, d);
+    if (dt > 0 && !standing) {
+      // A stretch of more than 2^59 micrometres is moving whatever the time.
+      const long long since = add_saturated(s.distance_since_timed_um, d);
+      if (since >= (1LL << 59) || since * 9 >= dt * kMovingUmTimes9PerSecond) {
+        s.moving_s += dt;
+        s.moving_distance_um = add_saturated(s.moving_distance_um, since);
+      }
     }
   }
-  // A clock that stepped back starts a new stretch there.
-  s.last_time = p.time;
-  s.distance_since_timed_um = 0;
+  if (dt > 0) s.elapsed_s += dt;
 }
 
 void format_duration(char* out, long long seconds) {
@@ -269,6 +232,8 @@ void sample_of_fix(const FixRecord& fix, bool south, bool west, TripSample* samp
   if (!s.has_altitude) s.altitude = 0;
   s.has_time = trip_time_of(fix.date, fix.utc_time, &s.time);
   trip_speed_text(fix.speed_knots, fix.speed_knots + std::strlen(fix.speed_knots), &s);
+  s.valid = trip_fix_valid(fix.status, fix.status + std::strlen(fix.status), fix.fix_quality,
+                           fix.fix_quality + std::strlen(fix.fix_quality));
   *sample = s;
 }
 
@@ -307,6 +272,15 @@ void trip_speed_text(const char* text, const char* end, TripSample* sample) {
   float knots = 0;
   sample->has_speed = number_text(text, end, &knots);
   sample->slow = sample->has_speed && !(knots * kKmhPerKnot >= static_cast<float>(kTripMovingKmh));
+}
+
+bool trip_fix_valid(const char* status, const char* status_end, const char* quality,
+                    const char* quality_end) {
+  // Only a receiver's own mark counts: a track without these fields (made
+  // from a GPX file, say) is taken as valid.
+  if (status_end - status == 1 && *status == 'V') return false;
+  if (quality_end - quality == 1 && *quality == '0') return false;
+  return true;
 }
 
 long long trip_nano_minutes(double degrees) {
@@ -383,17 +357,30 @@ bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample) {
 }
 
 void trip_stats_add(TripStats& s, const TripSample& p) {
+  if (!p.valid) return;
   ++s.points;
-  if (s.has_last) {
-    const long long d = step_um(s, p.lat, p.lon);
+  const long long d = s.has_last ? step_um(s, s.last_lat, s.last_lon, p.lat, p.lon) : 0;
+  if (!p.has_time) {
     s.distance_um = add_saturated(s.distance_um, d);
     s.distance_since_timed_um = add_saturated(s.distance_since_timed_um, d);
+  } else if (!s.has_time) {
+    s.distance_um = add_saturated(s.distance_um, d);
+    s.has_time = true;
+    s.first_time = p.time;
+  } else {
+    add_timed_step(s, p, d);
+  }
+  if (p.has_time) {
+    s.last_time = p.time;
+    s.distance_since_timed_um = 0;
+    s.timed_lat = p.lat;
+    s.timed_lon = p.lon;
   }
   s.has_last = true;
+  s.last_timed = p.has_time;
   s.last_lat = p.lat;
   s.last_lon = p.lon;
   if (p.has_altitude) add_altitude(s, p.altitude);
-  if (p.has_time) add_time(s, p);
 }
 
 bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix) {
@@ -409,10 +396,7 @@ void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const P
   trip_stats_add(stats, sample);
 }
 
-long long trip_elapsed_s(const TripStats& stats) {
-  if (!stats.has_time || stats.last_time < stats.first_time) return 0;
-  return stats.last_time - stats.first_time;
-}
+long long trip_elapsed_s(const TripStats& stats) { return stats.has_time ? stats.elapsed_s : 0; }
 
 double trip_average_moving_kmh(const TripStats& stats) {
   if (stats.moving_s <= 0) return -1;
@@ -429,8 +413,9 @@ void trip_stats_lines(const TripStats& s, const TripUnits& units,
     std::snprintf(lines[i].value, kTripValueSize, "--");
   }
   const double length_factor = units.imperial ? kMilesPerKm : 1.0;
-  const char* length_unit = units.imperial ? "mil" : "Km";
-  const char* speed_unit = units.imperial ? "mph" : "Km/h";
+  const char* length_unit = units.imperial ? (units.screen_labels ? "mil" : "mi")
+                                           : (units.screen_labels ? "Km" : "km");
+  const char* speed_unit = units.imperial ? "mph" : (units.screen_labels ? "Km/h" : "km/h");
   const char* height_unit = units.imperial ? "ft" : "m";
   auto height = [&](double metres) { return units.imperial ? metres * kFeetPerMetre : metres; };
 

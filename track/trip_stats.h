@@ -9,16 +9,15 @@
 
 #include <cstdint>
 
+#include "ascent_filter.h"
 #include "fix_record.h"
 
 struct Position;
 
-// An ascent counts only once the altitude has risen this much above the
-// last low point (and a descent once it has fallen this much below the last
-// high point): a receiver standing still wanders by several metres.
-constexpr float kTripClimbThreshold = 5.0f;  // metres
 // A stretch between two timed points counts as moving time when both its
 // own speed and the receiver's speed (where the fix has one) reach this.
+// A step to a fix whose receiver's speed is below it is standing still: its
+// position wander adds no distance either.
 constexpr double kTripMovingKmh = 1.0;
 
 // The statistics count in integers: the device has no FPU, and a current
@@ -38,13 +37,15 @@ struct TripSample {
   bool has_time = false;     // date and time both readable
   bool has_speed = false;    // the fix has a speed over ground
   bool slow = false;         // and it is below kTripMovingKmh
+  bool valid = true;         // false: the receiver marked the fix invalid
+                             // (status V or fix quality 0): no figure counts it
 };
 
 struct TripStats {
-  long points = 0;             // points added
-  long long distance_um = 0;   // along the points, in the order added
+  long points = 0;             // valid points added
+  long long distance_um = 0;   // walked: no step across a break or standing still
 
-  long long ascent = 0;        // 1/1024 m, with the climb threshold above
+  long long ascent = 0;        // 1/1024 m, through the ascent filter
   long long descent = 0;
   bool has_altitude = false;   // some point had an altitude
   float highest_m = 0;         // raw altitude field, without any correction
@@ -53,20 +54,22 @@ struct TripStats {
   bool has_time = false;       // some point had a date and a time
   long long first_time = 0;    // of the first timed point (TripSample::time)
   long long last_time = 0;     // of the latest timed point
+  long long elapsed_s = 0;     // the forward steps of time, gaps included
   long long moving_s = 0;      // seconds of the stretches judged moving
   long long moving_distance_um = 0;  // distance covered in those stretches
+  long breaks = 0;             // steps that broke the track (track_break.h)
 
   // Where the walk stands; callers only read the fields above.
   bool has_last = false;
+  bool last_timed = false;     // the last point is the last timed one
   long long last_lat = 0;
   long long last_lon = 0;
+  long long timed_lat = 0;     // the last timed point
+  long long timed_lon = 0;
   long long cos_lat_at = 1000 * kNanoMinutesPerDegree;  // latitude of the factor; none yet
   unsigned lon_factor = 0;     // micrometres a nano-minute of longitude there, 2^-30
   long long distance_since_timed_um = 0;
-  int climb = 0;               // +1 climbing, -1 descending, 0 not known yet
-  int turn = 0;                // the last high (climbing) or low (descending), 1/1024 m
-  int low = 0;                 // while climb is 0: lowest and highest so far
-  int high = 0;
+  AscentFilter climb;
 };
 
 // The figures in the units they are shown in.
@@ -77,13 +80,17 @@ double trip_descent_m(const TripStats& stats);
 
 // The sample of a fix record, read with the same rule as a track on the
 // map: false (nothing to add) when the four position fields do not parse.
+// A status "V" or a fix quality "0" makes it invalid.
 // Time needs both the date (ddmmyy, read as 20yy) and utc_time (hhmmss,
 // fractions dropped); speed is the knots field, when it holds a number.
 // Altitude and speed are read as strtof reads them.
 bool trip_sample_of_fix(const FixRecord& fix, TripSample* sample);
 
 // Adds one point. Constant cost, in integer arithmetic but for a step of
-// kilometres (a gap in the fixes).
+// kilometres (a gap in the fixes). An invalid sample changes nothing. A
+// step between timed points that breaks the track (track_break.h) counts
+// in no distance, moving time or climb; a step to a fix whose receiver
+// says it stands still adds no distance.
 void trip_stats_add(TripStats& stats, const TripSample& sample);
 // Adds the fix when it makes a point; returns whether it did.
 bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
@@ -91,8 +98,8 @@ bool trip_stats_add_fix(TripStats& stats, const FixRecord& fix);
 // as the track list has: the position is not read twice.
 void trip_stats_add_fix_position(TripStats& stats, const FixRecord& fix, const Position& position);
 
-// Seconds from the first to the latest timed point (0 without time; never
-// negative, also when a receiver's clock stepped back).
+// Seconds the walk took: every forward step of time, gaps included; a step
+// back in time adds nothing (0 without time; never less than moving time).
 long long trip_elapsed_s(const TripStats& stats);
 // Moving distance over moving time in km/h; -1 when there was no moving time.
 double trip_average_moving_kmh(const TripStats& stats);
@@ -105,6 +112,8 @@ constexpr int kMaxAltitudeCorrection = 10000;
 struct TripUnits {
   bool imperial = false;     // feet, miles, mph
   int correction_m = 0;      // added to the highest and lowest altitude
+  bool screen_labels = true; // "Km", "mil", "Km/h" as the altimeter's screens
+                             // write them; false: "km", "mi", "km/h"
 };
 
 constexpr int kTripLineCount = 9;
@@ -128,6 +137,11 @@ bool trip_time_of(const char* date, const char* utc_time, long long* seconds);
 // float rule, strtof(text) * 1.852f below 1, decided on the digits of the
 // plain decimals receivers write.
 void trip_speed_text(const char* text, const char* end, TripSample* sample);
+// Whether the receiver took the fix as valid: false for a status text "V"
+// (RMC's warning) or a fix quality "0" (GGA's no fix); empty fields are no
+// mark.
+bool trip_fix_valid(const char* status, const char* status_end, const char* quality,
+                    const char* quality_end);
 // Signed nano-minutes of decimal degrees, to the nearest.
 long long trip_nano_minutes(double degrees);
 // The fixed-point altitude the climb is followed in: metres * 1024 to the

@@ -209,7 +209,8 @@ TEST(FixLine, RecordedLinesHaveTheDaemonsRecordShape) {
       {with(3, "0730.5000"), false},
       {with(3, "000"), false},
       {with(4, "N"), false},
-      {with(8, ""), false},
+      {with(8, ""), true},  // a 2D fix: no altitude
+      {with(9, ""), false},  // an altitude without its unit
       {with(8, "12a"), false},
       {with(8, "1e3"), false},
       {with(8, "."), false},

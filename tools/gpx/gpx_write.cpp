@@ -1,4 +1,5 @@
 #include "gpx_write.h"
+#include "track_break.h"
 
 #include <libxml/chvalid.h>
 #include <libxml/xmlstring.h>
@@ -341,9 +342,12 @@ void split_segments(GpxTrack* track, const SegmentRule& rule) {
     p.new_segment = false;
     if (!p.has_time) continue;
     if (last != nullptr) {
-      const double dt = std::fabs(seconds_between(last->time, p.time));
+      const double dt = seconds_between(last->time, p.time);
       const double d = distance_metres(last->lat, last->lon, p.lat, p.lon);
-      if (dt > rule.gap_seconds || (d >= rule.jump_metres && d > rule.jump_speed * dt)) {
+      // The trip figures break the track at the same steps.
+      const double dt_ms = std::fmax(-1.0, std::fmin(dt * 1000, 1e15));
+      const long long gap_ms = std::llround(std::fmin(rule.gap_seconds * 1000, 1e15));
+      if (track_step_breaks(std::llround(dt_ms), std::llround(std::fmin(d * 1e6, 1e17)), gap_ms)) {
         p.new_segment = true;
       }
     }

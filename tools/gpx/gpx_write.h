@@ -68,13 +68,12 @@ struct GpxTrack {
 // across the gap: more than gap_seconds between two points, or a jump that
 // no walker or car makes (faster than jump_speed over at least jump_metres).
 struct SegmentRule {
-  double gap_seconds = 60;
-  double jump_speed = 100;   // metres per second: 360 km/h
-  double jump_metres = 200;  // shorter jumps at a fast pace are receiver noise
+  double gap_seconds = 60;   // the jumps are the trip figures' (track_break.h)
 };
 
-// Sets new_segment on every point after a gap or a jump. Points without a
-// time continue the segment they are in.
+// Sets new_segment on every point after a break (track_break.h: a gap, time
+// running back, a jump). Points without a time continue the segment they
+// are in.
 void split_segments(GpxTrack* track, const SegmentRule& rule);
 
 // Seconds from a to b (negative when b is earlier).

@@ -122,9 +122,15 @@ ProfilePicture draw_profile(const std::vector<ProfilePoint>& points, const Profi
     hi = any ? std::max(hi, p.altitude) : p.altitude;
     any = true;
   }
+  const bool flat = !(hi > lo);
   const double y_step = profile_tick_step(lo, hi > lo ? hi : lo + 10, 5);
   lo = std::floor(lo / y_step) * y_step;
   hi = std::max(std::ceil(hi / y_step) * y_step, lo + y_step);
+  if (flat) {
+    // A level walk in the middle of the plot, not hidden on the axis.
+    lo -= y_step;
+    hi = lo + 2 * y_step;
+  }
   const double x_step = profile_tick_step(0, max_d > 0 ? max_d : 1, 8);
   const double x_hi = std::max(std::ceil(max_d / x_step - 1e-9) * x_step, x_step);
 

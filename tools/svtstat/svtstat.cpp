@@ -1,5 +1,7 @@
 // svtstat: the trip statistics of track files, as the device's trip screen
 // shows them, and optionally a picture of the altitude profile.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,25 @@ const char kUsage[] =
 
 constexpr double kFeetPerMetre = 3.2808;  // as the readouts and the trip screen
 constexpr double kMilesPerKm = 0.62137;
+
+// Lines of the file, a last one without a newline included.
+int count_lines(const std::string& path, long* lines) {
+  std::FILE* f = std::fopen(path.c_str(), "re");
+  if (f == nullptr) return -1;
+  char buf[65536];
+  long n = 0;
+  bool open_line = false;
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    for (std::size_t i = 0; i < got; ++i) n += buf[i] == '\n';
+    open_line = buf[got - 1] != '\n';
+  }
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return -1;
+  *lines = n + (open_line ? 1 : 0);
+  return 0;
+}
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "svtstat: %s\n%s", what.c_str(), kUsage);
@@ -60,10 +81,13 @@ int add_profile(const std::string& path, const TripUnits& units, double start_km
   int whole;
   bool first = true;
   const TrackLines rule = lines_rule(path);
+  RecordedDays days;
   while ((whole = read_recorded_line(f, fix)) != -1) {
     if (whole != 1 && rule == TrackLines::kWholeOnly) continue;
     TripSample sample;
     if (!trip_sample_of_fix(fix, &sample)) continue;
+    if (rule == TrackLines::kWholeOnly && !recorded_fix_takes_day(days, fix)) continue;
+    if (!sample.valid) continue;
     trip_stats_add(walk, sample);
     double altitude = static_cast<double>(sample.altitude) + units.correction_m;
     if (units.imperial) altitude *= kFeetPerMetre;
@@ -80,6 +104,7 @@ int run(int argc, char** argv) {
   std::vector<std::string> files;
   std::string profile;
   TripUnits units;
+  units.screen_labels = false;  // "km" and "mi", as the profile's picture
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
@@ -109,31 +134,47 @@ int run(int argc, char** argv) {
   }
   if (files.empty()) return usage_error("no track file");
 
-  // Each file checked before anything is printed.
+  // Each file checked and counted before anything is printed: a wrong
+  // input says so and gives no report at all.
+  std::vector<TripStats> all;
   for (const std::string& f : files) {
     const std::string refusal = refuse_gpx_input(f);
     if (!refusal.empty()) {
       std::fprintf(stderr, "svtstat: %s\n", refusal.c_str());
       return 1;
     }
-    std::FILE* in = std::fopen(f.c_str(), "re");
-    if (in == nullptr) {
+    struct stat st;
+    if (stat(f.c_str(), &st) != 0) {
       std::fprintf(stderr, "svtstat: %s: %s\n", f.c_str(), std::strerror(errno));
       return 1;
     }
-    std::fclose(in);
-  }
-
-  // The track list does the counting, as on the device.
-  for (const std::string& f : files) {
+    if (S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "svtstat: %s: a directory, not a track file\n", f.c_str());
+      return 1;
+    }
+    long lines = 0;
+    if (count_lines(f, &lines) != 0) {
+      std::fprintf(stderr, "svtstat: %s: %s\n", f.c_str(), std::strerror(errno));
+      return 1;
+    }
+    // The track list does the counting, as on the device.
     TripStats stats;
     TrackList* list = track_list_create();
     if (list == nullptr) throw std::bad_alloc();
     list->trip = &stats;
     track_list_load(list, f.c_str(), lines_rule(f));
+    const long points = track_list_count(list);
     track_list_destroy(list);
-    print_stats(f, stats, units);
+    // An empty file is an empty track (current.svt after a reset); lines
+    // without a single point are no track (a raw NMEA log, junk).
+    if (lines > 0 && points == 0) {
+      std::fprintf(stderr, "svtstat: %s: no track point in %ld line%s: not a track file\n",
+                   f.c_str(), lines, lines == 1 ? "" : "s");
+      return 1;
+    }
+    all.push_back(stats);
   }
+  for (std::size_t i = 0; i < files.size(); ++i) print_stats(files[i], all[i], units);
 
   if (!profile.empty()) {
     std::vector<ProfilePoint> points;
@@ -149,6 +190,7 @@ int run(int argc, char** argv) {
     labels.title = files.size() == 1 ? track_name_from_path(files[0])
                                      : track_name_from_path(files.front()) + " to " +
                                            track_name_from_path(files.back());
+    // The same spelling as the text above.
     labels.distance_unit = units.imperial ? "mi" : "km";
     labels.altitude_unit = units.imperial ? "ft" : "m";
     const ProfilePicture pic = draw_profile(points, labels);

@@ -36,9 +36,18 @@ ListPtr load_general(const std::string& path, TrackLines lines) {
   if (f == nullptr) return list;
   FixRecord fix;
   int r;
+  RecordedDays days;
   while ((r = lines == TrackLines::kAny ? read_track_line(f, fix) : read_recorded_line(f, fix)) !=
          -1) {
-    if (lines == TrackLines::kAny || r == 1) track_list_add_fix(list.get(), fix);
+    if (lines == TrackLines::kAny) {
+      track_list_add_fix(list.get(), fix);
+    } else if (r == 1) {
+      // Records of an earlier day than the last one taken are no points.
+      Position pos;
+      pos.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
+      if (pos.valid && !recorded_fix_takes_day(days, fix)) continue;
+      track_list_add_fix(list.get(), fix);
+    }
   }
   std::fclose(f);
   return list;
@@ -281,13 +290,15 @@ TEST(TrackLoadExact, RealCaptures) {
     for (const auto& [text, has_position] : records) {
       if (!has_position) continue;
       ++positions;
-      // Refused: a cut RMC spliced into a GGA (longitude "4"), and a cold
-      // start's no-fix records (0000.0000,N,00000.0000,E without altitude).
-      const bool spliced = text.find(",N,4,") != std::string::npos;
-      const bool no_altitude = text.find(",,M,") != std::string::npos;
-      EXPECT_EQ(fix_text_is_recorded(text.c_str()), !spliced && !no_altitude)
-          << capture << ": " << text;
-      accepted += !spliced && !no_altitude;
+      // Refused: a cut RMC spliced into a GGA (longitude "4"), and one
+      // receiver's cold-start longitude of six whole digits (000000.0000,
+      // fix quality 0: no figure would count it). Other cold-start no-fix
+      // records (0000.0000,N,00000.0000,E without altitude) are records the
+      // daemon wrote: points, which no trip figure counts.
+      const bool spliced = text.find(",N,4,") != std::string::npos ||
+                           text.find(",000000.0000,") != std::string::npos;
+      EXPECT_EQ(fix_text_is_recorded(text.c_str()), !spliced) << capture << ": " << text;
+      accepted += !spliced;
     }
     expect_same_loads(root, track, capture);
   }

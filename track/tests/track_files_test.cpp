@@ -19,7 +19,11 @@ TEST(TrackFiles, RecordingsByName) {
       {"tracks/past-+3.svt", false, "past-+3"},
       {"tracks/past-3a.svt", false, "past-3a"},
       {"tracks/past-3.svt.bak", false, "past-3.svt.bak"},
-      {"tracks/current.SVT", false, "current.SVT"},
+      // A computer reading the FAT card may show either case.
+      {"tracks/current.SVT", true, "current.SVT"},
+      {"/media/card/TRACKS/CURRENT.SVT", true, "CURRENT.SVT"},
+      {"tracks/Past-12.Svt", true, "Past-12.Svt"},
+      {"tracks/REFERENCE.SVT", false, "REFERENCE.SVT"},
       {"tracks/current", false, "current"},
       {"tracks/current.svt/", false, "current"},  // a folder, not a track file
       {".svt", false, ".svt"},

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "nmea.h"
 #include "temp_root.h"
+#include "track_files.h"
+#include "trip_stats.h"
 
 namespace {
 
@@ -222,4 +225,145 @@ TEST(TrackList, MissingFileLeavesTheListAsItWas) {
   track_list_load(empty.get(), root.path("/mnt/sdcard/selvaro/tracks/none.svt").c_str());
   EXPECT_EQ(empty->head, nullptr);
   EXPECT_EQ(empty->has_points, 0);
+}
+
+// Every kind of fix the daemon records loads as a point from the names of
+// its recordings, in any case; the figures skip the altitude it lacks and
+// the fixes the receiver marked invalid.
+TEST(TrackList, EveryRecordTheDaemonWritesLoads) {
+  struct Kind {
+    const char* what;
+    const char* rmc;
+    const char* gga;
+    bool counts;  // in the trip figures
+  };
+  const Kind kinds[] = {
+      {"3D", "$GPRMC,101500.000,A,4530.0000,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101500.000,4530.0000,N,00730.0000,E,1,08,1.0,1200.5,M,48.0,M,,*00", true},
+      {"2D, empty altitude and unit", "$GPRMC,101503,A,4530.0020,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101503,4530.0020,N,00730.0000,E,1,03,2.5,,,,,,*00", true},
+      {"2D, empty altitude in M", "$GPRMC,101506,A,4530.0040,N,00730.0000,E,2.1,0.0,150626,,*00",
+       "$GPGGA,101506,4530.0040,N,00730.0000,E,1,03,2.5,,M,,M,,*00", true},
+      {"below sea level, south-west", "$GPRMC,101509,A,3340.0000,S,07000.0000,W,0.0,0.0,150626,,*00",
+       "$GPGGA,101509,3340.0000,S,07000.0000,W,2,09,0.9,-29.8,M,-5.0,M,,*00", true},
+      {"status V", "$GPRMC,101512,V,4530.0000,N,00730.0000,E,0.0,0.0,150626,,*00",
+       "$GPGGA,101512,4530.0000,N,00730.0000,E,1,00,99.9,1200.0,M,48.0,M,,*00", false},
+      {"quality 0", "$GPRMC,101515,A,8960.0000,N,00000.0000,E,0.0,0.0,060180,,*00",
+       "$GPGGA,101515,8960.0000,N,00000.0000,E,0,00,,,,,,,*00", false},
+  };
+  TempRoot root;
+  std::string track;
+  long counted = 0;
+  for (const Kind& k : kinds) {
+    const std::string feed = std::string(k.rmc) + "\r\n" + k.gga + "\r\n";
+    std::FILE* f = fmemopen(const_cast<char*>(feed.data()), feed.size(), "r");
+    FixRecord r;
+    parse_nmea_stream(f, r);
+    std::fclose(f);
+    char line[kFixLineMax + 2];
+    fix_line_text(r, line, sizeof line);
+    EXPECT_TRUE(fix_text_is_recorded(line)) << k.what << ": " << line;
+    track += line;
+    counted += k.counts;
+  }
+  const long records = static_cast<long>(std::size(kinds));
+  for (const char* name : {"/current.svt", "/past-1.svt", "/CURRENT.SVT", "/Past-2.SVT"}) {
+    SCOPED_TRACE(name);
+    root.write_file(name, track);
+    TripStats stats;
+    TrackList* list = track_list_create();
+    list->trip = &stats;
+    const std::string path = root.path(name);
+    track_list_load(list, path.c_str(),
+                    svt_is_recorded_track(path) ? TrackLines::kWholeOnly : TrackLines::kAny);
+    EXPECT_EQ(track_list_count(list), records);
+    track_list_destroy(list);
+    EXPECT_EQ(stats.points, counted);
+    // The 2D fixes give no altitude: not the lowest point at 0 m.
+    EXPECT_FLOAT_EQ(stats.lowest_m, -29.8f);
+    EXPECT_FLOAT_EQ(stats.highest_m, 1200.5f);
+  }
+}
+
+namespace {
+
+std::string record(const char* time, const char* lat_minutes, const char* date,
+                   const char* altitude = "1200.0") {
+  return std::string(time) + ",45" + lat_minutes + ",N,00730.0000,E,1,08,1.0," + altitude +
+         ",M,48.0,M,A,2.3,0.0," + date + ",\n";
+}
+
+struct Loaded {
+  long points;
+  TripStats stats;
+};
+
+Loaded load_recorded(const TempRoot& root, const std::string& text) {
+  root.write_file("/current.svt", text);
+  Loaded out{0, {}};
+  TrackList* list = track_list_create();
+  list->trip = &out.stats;
+  track_list_load(list, root.path("/current.svt").c_str(), TrackLines::kWholeOnly);
+  out.points = track_list_count(list);
+  track_list_destroy(list);
+  // The trip screen's follower takes in the same records.
+  TrackFollower follower;
+  TripStats followed;
+  track_trip_follow(follower, followed, root.path("/current.svt").c_str());
+  EXPECT_EQ(followed.points, out.stats.points);
+  EXPECT_EQ(followed.distance_um, out.stats.distance_um);
+  return out;
+}
+
+}  // namespace
+
+// After a power cut, FAT can leave an older, deleted track's bytes behind
+// the last append: they are not the hiker's points. The hiker's own
+// records all stay, also across midnight, a resumed recording and a
+// replay started again.
+TEST(TrackList, RecordedTrackLeavesAnOlderDaysTailOut) {
+  TempRoot root;
+  std::string today;
+  for (int i = 0; i < 10; ++i) {
+    char time[16], lat[16];
+    std::snprintf(time, sizeof time, "1400%02d", i * 3);
+    std::snprintf(lat, sizeof lat, "30.%04d", 20 * i);
+    today += record(time, lat, "170626");
+  }
+  // An older track of the same receiver, a day in May, 30 km away.
+  std::string older;
+  for (int i = 0; i < 5; ++i) {
+    char time[16], lat[16];
+    std::snprintf(time, sizeof time, "0915%02d", i * 3);
+    std::snprintf(lat, sizeof lat, "14.%04d", 20 * i);
+    older += record(time, lat, "210526", "870.0");
+  }
+  // Cut inside the latitude of the next record, continued by the same field
+  // of an older record: the record's shape.
+  const std::string next = record("140030", "30.0200", "170626");
+  const std::string glued = next.substr(0, 12) + older.substr(older.find('\n') + 1 + 12);
+  ASSERT_TRUE(fix_text_is_recorded(glued.c_str())) << glued;
+  struct Case {
+    const char* what;
+    std::string text;
+    long points;
+  };
+  const Case cases[] = {
+      {"today's records", today, 10},
+      {"a run of another day's records after a cut", today + older, 10},
+      {"a glued record and the older records after it", today + glued, 10},
+      {"the daemon appending again after the stale tail",
+       today + glued + record("141000", "30.9000", "170626"), 11},
+      {"a recording resumed after a gap", today + record("160000", "31.0000", "170626"), 11},
+      {"past midnight", today + record("000003", "30.2000", "180626"), 11},
+      {"a replay started again, the same day",
+       today + record("120000", "30.0000", "170626") + record("120003", "30.0020", "170626"), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded l = load_recorded(root, c.text);
+    EXPECT_EQ(l.points, c.points);
+    EXPECT_EQ(l.stats.points, c.points);
+    EXPECT_FLOAT_EQ(l.stats.lowest_m, 1200.0f);  // nothing of May's 870 m
+  }
 }

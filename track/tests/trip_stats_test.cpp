@@ -8,6 +8,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <random>
+#include <sstream>
+
+#include "ascent_filter.h"
+#include "hike.h"
 
 #include "nmea.h"
 #include "temp_root.h"
@@ -78,14 +83,14 @@ TEST(TripStats, ClimbHysteresis) {
     float descent;
   };
   const Case cases[] = {
-      {"wander below the threshold", {100, 104.9f, 100, 100.2f, 100.1f, 102}, 0, 0},
-      {"a rise of exactly the threshold", {100, 105}, 5, 0},
-      {"up and back down", {100, 105, 100}, 5, 5},
-      {"counted from the last low point", {100, 97, 103}, 6, 0},
+      {"wander below the band", {100, 106.9f, 100, 100.2f, 100.1f, 102}, 0, 0},
+      {"a rise of exactly the band", {100, 107}, 7, 0},
+      {"up and back down", {100, 107, 100}, 7, 7},
+      {"counted from the last low point", {100, 95, 103}, 8, 0},
       {"a descent first", {100, 101, 94, 92}, 0, 9},
-      {"a dip below threshold on the way up", {100, 110, 106, 120}, 20, 0},
-      {"a dip of the threshold on the way up", {100, 110, 105, 120}, 25, 5},
-      {"small bumps on the way down", {200, 190, 193, 180, 184, 170}, 0, 30},
+      {"a dip within the band on the way up", {100, 110, 104, 120}, 20, 0},
+      {"a dip of the band on the way up", {100, 110, 103, 120}, 27, 7},
+      {"small bumps on the way down", {200, 190, 196, 180, 186, 170}, 0, 30},
       {"one point", {500}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -335,7 +340,8 @@ TEST(TripStats, FieldsReadAsTheLibraryReadsThem) {
 
 TEST(TripStats, RealCaptures) {
   // Expected figures worked out independently from the NMEA text
-  // (haversine on the mean radius, the same hysteresis and moving rule).
+  // (haversine on the mean radius, the same hysteresis and moving rule,
+  // invalid fixes and standing steps left out).
   struct Case {
     const char* capture;
     long points;
@@ -344,9 +350,11 @@ TEST(TripStats, RealCaptures) {
     long long elapsed_s, moving_s;
   };
   const Case cases[] = {
-      {"telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log", 15, 335.35, 19.36f, 0,
-       83.12f, 63.76f, 13, 2},
-      {"quectel-eg25-g_multi-gnss_nofix-then-moving_negative-altitude.log", 23, 701.16, 518.7f,
+      // Its seven status-V fixes count for nothing, and its receiver says
+      // 0.1-0.3 knots after the first valid seconds: standing, no distance.
+      {"telit-sl869_sydney-southern-hemisphere_nofix-then-moving.log", 8, 4.23, 19.36f, 0,
+       83.12f, 63.76f, 6, 1},
+      {"quectel-eg25-g_multi-gnss_nofix-then-moving_negative-altitude.log", 23, 686.74, 518.7f,
        592.3f, 42.2f, -249.9f, 30, 30},
   };
   for (const Case& c : cases) {
@@ -386,18 +394,18 @@ TEST(TripStats, RealCaptures) {
 
 TEST(TripStats, Lines) {
   TripStats s;
-  trip_stats_add_fix(s, fix_at(0, "1000.4", "235900", "311226", "2.0"));
-  trip_stats_add_fix(s, fix_at(0.5, "1100.4", "000100", "010127", "2.0"));    // 926.6 m
-  trip_stats_add_fix(s, fix_at(0.5, "1040.4", "011601", "010127", "0.0"));
+  trip_stats_add_fix(s, fix_at(0, "1000.4", "235930", "311226", "2.0"));
+  trip_stats_add_fix(s, fix_at(0.5, "1100.4", "000020", "010127", "2.0"));    // 926.6 m in 50 s
+  trip_stats_add_fix(s, fix_at(0.5, "1040.4", "000120", "010127", "0.0"));    // standing
   struct Case {
     TripUnits units;
     std::vector<std::string> values;
   };
   const Case cases[] = {
       {{false, 0},
-       {"0.93 Km", "100 m", "60 m", "1:17:01", "0:02:00", "27.8 Km/h", "1100 m", "1000 m", "3"}},
+       {"0.93 Km", "100 m", "60 m", "0:01:50", "0:00:50", "66.7 Km/h", "1100 m", "1000 m", "3"}},
       {{true, -100},
-       {"0.58 mil", "328 ft", "197 ft", "1:17:01", "0:02:00", "17.3 mph", "3282 ft", "2954 ft",
+       {"0.58 mil", "328 ft", "197 ft", "0:01:50", "0:00:50", "41.5 mph", "3282 ft", "2954 ft",
         "3"}},
   };
   for (const Case& c : cases) {
@@ -510,4 +518,202 @@ TEST(TripStats, LoaderReadsOddLinesAsRecords) {
   expect_same_figures(loaded, s);
   EXPECT_GT(s.moving_s, 0);
   EXPECT_GT(s.distance_um, 0);
+}
+
+namespace {
+
+// "hhmmss" and "ddmmyy" of seconds after 2026-06-15 00:00:00 (same day).
+std::string clock_text(long long s) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02lld%02lld%02lld", s / 3600 % 24, s / 60 % 60, s % 60);
+  return buf;
+}
+
+struct WalkFix {
+  double lat_minutes;  // north of 45 degrees
+  long long time;      // seconds of the day
+  const char* knots;
+  const char* status = "A";
+  const char* quality = "1";
+  const char* date = "150626";
+};
+
+TripStats stats_of_walk(const std::vector<WalkFix>& fixes) {
+  TripStats s;
+  for (const WalkFix& w : fixes) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%s,%s,N,00730.0000,E,%s,08,1.0,100.0,M,48.0,M,%s,%s,0.0,%s,",
+                  clock_text(w.time).c_str(),
+                  (w.lat_minutes >= 6000 ? "8959.9999"
+                                         : [&] {
+                                             static char lat[32];
+                                             std::snprintf(lat, sizeof lat, "45%07.4f", w.lat_minutes);
+                                             return lat;
+                                           }()),
+                  w.quality, w.status, w.knots, w.date);
+    trip_stats_add_fix(s, fix_of(buf));
+  }
+  return s;
+}
+
+// A walk north at 1.2 m/s, a fix every 3 s from `from` seconds: n fixes.
+void walk_on(std::vector<WalkFix>* fixes, int n, long long from) {
+  const double step = 3.6 / 1852.0;  // minutes of latitude in 3 s
+  double lat = fixes->empty() ? 10 : fixes->back().lat_minutes;
+  for (int i = 0; i < n; ++i) fixes->push_back({lat += step, from + 3LL * i, "2.3"});
+}
+
+}  // namespace
+
+// A receiver's junk and the steps nobody walks count in no figure: each
+// track is a 1,000-point walk (3,600 m, 0:49:57) with something added.
+TEST(TripStats, JunkAndBreaksCountForNothing) {
+  struct Case {
+    const char* what;
+    std::vector<WalkFix> fixes;
+    double km;
+    long long moving_s, elapsed_s;
+  };
+  std::vector<Case> cases;
+  std::vector<WalkFix> plain;
+  walk_on(&plain, 1000, 36000);
+  cases.push_back({"the plain walk", plain, 3.6, 2997, 2997});
+  {
+    // Cold-start placeholders among the fixes: 89 deg 60' N, a 2080 date.
+    std::vector<WalkFix> f = plain;
+    const std::vector<WalkFix> junk = {{6000, 37498, "0.0", "V", "0", "060180"},
+                                       {6000, 37499, "0.0", "V", "1"},
+                                       {6000, 37499, "0.0", "A", "0"}};
+    f.insert(f.begin() + 500, junk.begin(), junk.end());
+    cases.push_back({"fixes marked invalid", f, 3.6, 2997, 2997});
+  }
+  {
+    // 100 km north in 5 s, and the walk goes on there.
+    std::vector<WalkFix> f;
+    walk_on(&f, 500, 36000);
+    f.push_back({f.back().lat_minutes + 54, 37502, "2.3"});
+    walk_on(&f, 499, 37505);
+    cases.push_back({"a 100 km jump in 5 s", f, 3.6, 2994, 3002});
+  }
+  {
+    // One fix 100 km off the path.
+    std::vector<WalkFix> f;
+    walk_on(&f, 500, 36000);
+    f.push_back({f.back().lat_minutes + 54, 37500, "2.3"});
+    walk_on(&f, 500, 37503);
+    cases.push_back({"one fix 100 km off", f, 3.6, 2994, 3000});
+  }
+  {
+    // The receiver off for an hour while driving 100 km.
+    std::vector<WalkFix> f;
+    walk_on(&f, 500, 36000);
+    const double lat = f.back().lat_minutes + 54;
+    std::vector<WalkFix> rest;
+    walk_on(&rest, 500, 37500 + 3600);
+    for (WalkFix& w : rest) w.lat_minutes += lat - 10;
+    f.insert(f.end(), rest.begin(), rest.end());
+    cases.push_back({"a one-hour gap", f, 3.6 - 0.0036, 2994, 2994 + 3603});
+  }
+  {
+    // A replay started again: time jumps back 10 minutes, at the same place.
+    std::vector<WalkFix> f;
+    walk_on(&f, 500, 36000);
+    walk_on(&f, 500, 36000 + 1497 - 600);
+    cases.push_back({"time running back", f, 3.6 - 0.0036, 2994, 2994});
+  }
+  {
+    // A 10-minute stop with 2 m of wander, the receiver saying 0.0 knots.
+    std::vector<WalkFix> f;
+    walk_on(&f, 500, 36000);
+    const double stop = f.back().lat_minutes;
+    for (int i = 1; i <= 200; ++i) {
+      f.push_back({stop + (i % 2 ? 2.0 : 0.0) / 1852, 37497 + 3LL * i, "0.0"});
+    }
+    std::vector<WalkFix> rest;
+    walk_on(&rest, 500, 37497 + 603);
+    for (WalkFix& w : rest) w.lat_minutes += stop - 10;
+    f.insert(f.end(), rest.begin(), rest.end());
+    cases.push_back({"standing still", f, 3.6, 2997, 2997 + 603});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TripStats s = stats_of_walk(c.fixes);
+    EXPECT_NEAR(trip_distance_m(s) / 1000, c.km, 0.005);
+    EXPECT_NEAR(static_cast<double>(s.moving_s), static_cast<double>(c.moving_s), 3);
+    EXPECT_NEAR(static_cast<double>(trip_elapsed_s(s)), static_cast<double>(c.elapsed_s), 3);
+    EXPECT_GE(trip_elapsed_s(s), s.moving_s);
+    EXPECT_LT(trip_average_moving_kmh(s), 5);
+    EXPECT_EQ(trip_ascent_m(s), 0);
+    EXPECT_EQ(trip_descent_m(s), 0);
+  }
+}
+
+namespace {
+
+double ascent_of(const std::vector<double>& altitudes) {
+  AscentFilter f;
+  for (double a : altitudes) f.add(trip_altitude_units(static_cast<float>(a)));
+  return f.ascent_m();
+}
+
+}  // namespace
+
+// The ascent filter against GPS altitude noise of up to +-3 m, one fix
+// every 2.5 s: an hour standing still adds at most 10 m, a steady 600 m
+// climb is counted within 2 %, and the sample hike's ascent stays within
+// 2 % of 770 m. The figures are printed for the hiker's guide.
+TEST(AscentFilter, NoiseModels) {
+  constexpr int kHour = 1440;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> uniform(-3, 3);
+  std::uniform_real_distribution<double> drift_step(-0.3, 0.3);
+  struct Model {
+    const char* name;
+    std::vector<double> noise;
+  };
+  std::vector<Model> models = {{"independent +-3 m a fix", {}},
+                               {"a +-3 m swing over 5 minutes", {}},
+                               {"a drift within +-3 m", {}}};
+  double drift = 0;
+  for (int i = 0; i < kHour; ++i) {
+    models[0].noise.push_back(uniform(rng));
+    models[1].noise.push_back(3 * std::sin(2 * M_PI * i * 2.5 / 300));
+    drift = std::clamp(drift + drift_step(rng), -3.0, 3.0);
+    models[2].noise.push_back(drift);
+  }
+  for (const Model& m : models) {
+    std::vector<double> standing, climbing;
+    for (int i = 0; i < kHour; ++i) {
+      standing.push_back(1200 + m.noise[i]);
+      climbing.push_back(1200 + 600.0 * i / (kHour - 1) + m.noise[i]);
+    }
+    const double still = ascent_of(standing);
+    const double climb = ascent_of(climbing);
+    std::printf("%-30s standing an hour %5.1f m, a 600 m climb %6.1f m\n", m.name, still, climb);
+    EXPECT_LE(still, 10) << m.name;
+    EXPECT_NEAR(climb, 600, 12) << m.name;
+  }
+
+  // The sample hike as the daemon records it: every 2 or 3 s.
+  std::ostringstream nmea, reference;
+  generate_hike(HikeOptions{}, nmea, reference);
+  std::istringstream in(nmea.str());
+  std::vector<double> hike;
+  std::string line;
+  for (int n = 0; std::getline(in, line);) {
+    if (line.compare(0, 7, "$GPGGA,") != 0) continue;
+    FixRecord r = fix_of("");
+    const char* cursor = line.c_str() + 7;
+    for (FixField f : {&FixRecord::utc_time, &FixRecord::latitude, &FixRecord::lat_hemisphere,
+                       &FixRecord::longitude, &FixRecord::lon_hemisphere, &FixRecord::fix_quality,
+                       &FixRecord::satellites_used, &FixRecord::hdop, &FixRecord::altitude}) {
+      take_field(r.*f, cursor, kFieldSize);
+    }
+    if (std::strcmp(r.fix_quality, "0") == 0 || r.altitude[0] == '\0') continue;
+    if (n++ % 5 < 2) continue;
+    hike.push_back(std::strtod(r.altitude, nullptr));
+  }
+  const double hike_ascent = ascent_of(hike);
+  std::printf("%-30s %5.1f m (%zu fixes)\n", "the sample hike", hike_ascent, hike.size());
+  EXPECT_NEAR(hike_ascent, 770, 770 * 0.02);
 }

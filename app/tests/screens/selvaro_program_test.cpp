@@ -96,15 +96,15 @@ TEST(SelvaroProgram, MenuRecordingMarkAndLeaving) {
   EXPECT_TRUE(wait_until([&] { return colours_in(run.screen(), 0, 0, 319, 239) == "0000"; }, 5000))
       << colours_in(run.screen(), 0, 0, 319, 239);
   EXPECT_EQ(root.read_file(bookmarks), by_hand);
-  // Mark without a fix: the line as always, on a line of its own after the
-  // unfinished one, and the screen says so until a tap.
+  // Mark without a fix: nothing is written, and the screen says so until a
+  // tap.
   ASSERT_TRUE(run.tap_until(277, 117, [&] {
     return shows_text(run.screen(), font16x32, "nothing marked", 10, 82, kWhite);
   }));
   shot = run.screen();
   save_shot(shot, "mark_no_position");
   EXPECT_TRUE(shows_text(shot, font16x32, "No position:", 10, 50, kWhite));
-  EXPECT_EQ(root.read_file(bookmarks), by_hand + "\n    uncommented\n");
+  EXPECT_EQ(root.read_file(bookmarks), by_hand);
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.no_signal_showing(); }));
 
   // Start, then the menu offers Stop and no Reset.
@@ -362,21 +362,28 @@ int number_shown(const ScreenCapture& shot, int x, int y) {
   return -1;
 }
 
-// "Trip" opens the figures of the current track, which keep growing while
-// they show; a tap goes back to the main screen.
+// "Trip" opens the figures of the recorded track on the card, which grow
+// with what the daemon appends while they show; a fix it did not record
+// counts for nothing. A tap goes back to the main screen.
 TEST(SelvaroProgram, TripScreen) {
   TempRoot root;
   SelvaroRun run(root);
-  root.write_file("/mnt/sdcard/selvaro/tracks/current.svt",
-                  "235900,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,\n"
-                  "000100,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,\n"
-                  "011601,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,\n");
-  // No satellites: no point is added meanwhile.
-  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  const std::string track = "/mnt/sdcard/selvaro/tracks/current.svt";
+  root.write_file(track,
+                  "235930,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,\n"
+                  "000020,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,\n"
+                  "000120,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,\n");
+  // A fix with a position, also in the track: it is not counted twice.
+  root.write_file("/var/run/selvarod.actual",
+                  "000120,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,\n");
   setenv("METRICS", "B", 1);
   run.start();
   unsetenv("METRICS");
-  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(wait_until([&] {
+    const ScreenCapture main = run.screen();
+    return shows_text(main, font8x16, "2027.01.01 00:01:20Z", 160, 224, kWhite) ||
+           shows_text(main, font8x16, "2027.01.01 00:01:20Z", 160, 224, 0xf800);
+  }, 5000));
 
   ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
   ASSERT_TRUE(run.tap_until(277, 37, [&] {
@@ -387,21 +394,27 @@ TEST(SelvaroProgram, TripScreen) {
   EXPECT_TRUE(shows_text(shot, font16x32, "Trip", 8, 0, kWhite));
   EXPECT_TRUE(shows_text(shot, font8x16, "0.58 mil", 120, 40, kWhite));
   EXPECT_TRUE(shows_text(shot, font8x16, "328 ft", 120, 60, kWhite));
-  EXPECT_TRUE(shows_text(shot, font8x16, "1:17:01", 120, 100, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "0:01:50", 120, 100, kWhite));
 
-  // A fix with a position comes in: the figures take it in at once.
+  // A new fix that the daemon does not record (recording off), then a
+  // record it appends: only the record counts.
   root.write_file("/var/run/selvarod.actual",
-                  "011605,4530.5000,N,00730.0000,E,1,08,1.0,1041.0,M,48.0,M,A,0.0,0.0,010127,\n");
-  ASSERT_TRUE(wait_until([&] { return number_shown(run.screen(), 120, 200) > 3; }, 8000));
-  EXPECT_TRUE(shows_text(run.screen(), font8x16, "1:17:05", 120, 100, kWhite));
+                  "000125,4530.5000,N,00730.0000,E,1,08,1.0,1041.0,M,48.0,M,A,0.0,0.0,010127,\n");
+  std::string with_record = root.read_file(track) +
+      "000130,4530.5000,N,00730.0000,E,1,08,1.0,1041.0,M,48.0,M,A,0.0,0.0,010127,\n";
+  root.write_file(track, with_record);
+  ASSERT_TRUE(wait_until([&] {
+    return shows_text(run.screen(), font8x16, "0:02:00", 120, 100, kWhite);
+  }, 8000));
+  EXPECT_EQ(number_shown(run.screen(), 120, 200), 4);
 
   ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
   // White, or red once the same fix has shown for a few passes; the pass
   // may still be drawing.
   EXPECT_TRUE(wait_until([&] {
     shot = run.screen();
-    return shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, kWhite) ||
-           shows_text(shot, font8x16, "2027.01.01 01:16:05Z", 160, 224, 0xf800);
+    return shows_text(shot, font8x16, "2027.01.01 00:01:25Z", 160, 224, kWhite) ||
+           shows_text(shot, font8x16, "2027.01.01 00:01:25Z", 160, 224, 0xf800);
   }, 5000));
 
   // "Reset" starts the figures again with the new, empty track.

@@ -27,14 +27,13 @@ class TripScreenTest : public ::testing::Test {
   }
   void TearDown() override { track_list_destroy(state.current_track); }
 
-  // Three points: 0.5 minute north (926.6 m) in two minutes across
-  // midnight and the new year, 100 m up; then 75 minutes standing, 60 m
-  // down.
+  // Three points: 0.5 minute north (926.6 m) in 50 s across midnight and
+  // the new year, 100 m up; then a minute standing, 60 m down.
   void add_walk() {
     for (const char* line :
-         {"235900,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,",
-          "000100,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,",
-          "011601,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,"}) {
+         {"235930,4530.0000,N,00730.0000,E,1,08,1.0,1000.4,M,48.0,M,A,2.0,0.0,311226,",
+          "000020,4530.5000,N,00730.0000,E,1,08,1.0,1100.4,M,48.0,M,A,2.0,0.0,010127,",
+          "000120,4530.5000,N,00730.0000,E,1,08,1.0,1040.4,M,48.0,M,A,0.0,0.0,010127,"}) {
       track_list_add_fix(state.current_track, fix_from_line(std::string(line) + "\n"));
     }
   }
@@ -52,9 +51,9 @@ TEST_F(TripScreenTest, FiguresInTheChosenUnits) {
     const char* values[kTripLineCount];
   };
   const Case cases[] = {
-      {"M", 0, {"0.93 Km", "100 m", "60 m", "1:17:01", "0:02:00", "27.8 Km/h", "1100 m",
+      {"M", 0, {"0.93 Km", "100 m", "60 m", "0:01:50", "0:00:50", "66.7 Km/h", "1100 m",
                 "1000 m", "3"}},
-      {"B", -100, {"0.58 mil", "328 ft", "197 ft", "1:17:01", "0:02:00", "17.3 mph", "3282 ft",
+      {"B", -100, {"0.58 mil", "328 ft", "197 ft", "0:01:50", "0:00:50", "41.5 mph", "3282 ft",
                    "2954 ft", "3"}},
   };
   const char* labels[kTripLineCount] = {"Distance", "Ascent", "Descent", "Elapsed", "Moving",

@@ -50,14 +50,14 @@ TEST(Svtstat, PrintsTheTripScreensFigures) {
   } cases[] = {
       {{climb_path},
        climb_path + "\n"
-       "  Distance    1.11 Km\n  Ascent      100 m\n  Descent     0 m\n"
-       "  Elapsed     0:00:50\n  Moving      0:00:50\n  Avg moving  80.1 Km/h\n"
+       "  Distance    1.11 km\n  Ascent      100 m\n  Descent     0 m\n"
+       "  Elapsed     0:00:50\n  Moving      0:00:50\n  Avg moving  80.1 km/h\n"
        "  Highest     1100 m\n  Lowest      1000 m\n  Points      11\n"},
       // The altimeter's settings: feet and miles, a correction of the
       // extremes that leaves the climb alone.
       {{"--imperial", "--correction", "-100", cut_path},
        cut_path + "\n"
-       "  Distance    0.69 mil\n  Ascent      328 ft\n  Descent     0 ft\n"
+       "  Distance    0.69 mi\n  Ascent      328 ft\n  Descent     0 ft\n"
        "  Elapsed     0:00:50\n  Moving      0:00:50\n  Avg moving  49.7 mph\n"
        "  Highest     3281 ft\n  Lowest      2953 ft\n  Points      11\n"},
   };
@@ -67,6 +67,25 @@ TEST(Svtstat, PrintsTheTripScreensFigures) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
   }
+  // A receiver's junk among the records counts for nothing: a cold start's
+  // placeholder (89 deg 60' N, a 1980 date read as 2080, status V), a fix
+  // of quality 0, and a fix 100 km off the path.
+  std::string junk = climb();
+  junk.insert(junk.find("120010"),
+              "120007.00,8960.0000,N,00000.0000,E,0,00,,,,,,V,0.0,0.0,060180,\n"
+              "120008.00,4700.0000,N,00730.0000,E,0,00,9.9,3000.0,M,48.0,M,A,2.0,0.0,150607,\n");
+  junk.insert(junk.find("120030"),
+              "120027.00,4654.0000,N,00730.0000,E,1,08,1.0,1025.0,M,48.0,M,A,2.0,0.0,150607,\n");
+  root.write_file("/junk.svt", junk);
+  RunResult j = svtstat({root.path("/junk.svt")});
+  EXPECT_EQ(j.status, 0) << j.err;
+  // The two steps to and from the far fix are breaks: neither their
+  // distance nor their climb counts.
+  EXPECT_NE(j.out.find("  Ascent      90 m\n  Descent     0 m\n  Elapsed     0:00:50\n"),
+            std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("  Highest     1100 m\n  Lowest      1000 m\n  Points      12\n"),
+            std::string::npos) << j.out;
+  EXPECT_NE(j.out.find("  Distance    1.00 km\n"), std::string::npos) << j.out;
   // One block per file, in the order given.
   RunResult r = svtstat({climb_path, cut_path});
   EXPECT_EQ(r.status, 0);
@@ -90,7 +109,16 @@ TEST(Svtstat, RefusesWhatItCannotRead) {
       {{"--correction", "10001", root.path("/climb.svt")}, 2, "--correction needs"},
       {{"--profile"}, 2, "--profile needs"},
       {{"--metric", root.path("/climb.svt")}, 2, "unknown option --metric"},
+      {{root.path("/tracks")}, 1, "tracks: a directory"},
+      {{root.path("/raw.nmea")}, 1, "raw.nmea: no track point in 2 lines"},
+      {{root.path("/junk.svt")}, 1, "junk.svt: no track point in 3 lines"},
+      {{root.path("/climb.svt"), root.path("/junk.svt")}, 1, "junk.svt: no track point"},
   };
+  root.mkdirs("/tracks");
+  root.write_file("/raw.nmea",
+                  "$GPRMC,120000.00,A,4600.0000,N,00730.0000,E,2.0,0.0,150607,,*00\r\n"
+                  "$GPGGA,120000.00,4600.0000,N,00730.0000,E,1,08,1.0,1000.0,M,48.0,M,,*00\r\n");
+  root.write_file("/junk.svt", std::string("\x01\x02 binary\nnot,a,track\n\xff", 30));
   for (const Case& c : cases) {
     RunResult r = svtstat(c.args);
     EXPECT_EQ(r.status, c.status) << c.err;
@@ -129,6 +157,27 @@ TEST(Svtstat, ProfileSpansThePlotFromLowestToHighest) {
   EXPECT_NEAR(min_y, top, 1);
   EXPECT_NEAR(max_y, bottom, 1);
   for (int y = top; y <= bottom; ++y) EXPECT_EQ(px[y * w + left - 1], 0) << "axis at " << y;
+
+  // A level walk is drawn inside the plot, not hidden on the axis.
+  std::string level = climb();
+  for (std::size_t at = 0; (at = level.find(",M,48", at)) != std::string::npos; at += 5) {
+    level.replace(level.rfind(',', at - 1) + 1, at - level.rfind(',', at - 1) - 1, "1000.0");
+    at = level.find(",M,48", at);
+  }
+  root.write_file("/level.svt", level);
+  r = svtstat({"--profile", root.path("/level.png"), root.path("/level.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(png_read_rgb565(root.path("/level.png"), px, w, h));
+  int line_rows = 0;
+  for (int y = top; y <= bottom; ++y) {
+    bool on_row = false;
+    for (int x = left; x < right; ++x) on_row = on_row || px[y * w + x] == 0x001f;
+    if (on_row) {
+      ++line_rows;
+      EXPECT_NEAR(y, (top + bottom) / 2, 2) << "the level line's row";
+    }
+  }
+  EXPECT_GT(line_rows, 0);
 
   // Without altitudes: axes and a note, no line.
   r = svtstat({"--profile", root.path("/none.png"), root.path("/no-altitude.svt")});
