@@ -30,8 +30,8 @@ run askbox 240x320x16
 run askbox 320x240x32 --coords-first --button-first
 run selvaro 320x240x16
 # A few power cuts while the daemon records on the FAT card: fsck clean and
-# every record synced before the cut kept. The false points they leave are
-# counted, not yet held against the loader (test-kernel-cuts for the figures).
+# every record synced before the cut kept, and no false point on the map
+# (test-kernel-cuts runs many more for the figures).
 python3 "$here/cuts.py" "$src" "${KERNEL_CUTS:-3}" --max-false 0 --work "$work/cuts-quick" | tee "$work/cuts.out"
 cut_line=$(grep -E "^[0-9]+ passed, [0-9]+ failed$" "$work/cuts.out" | tail -n 1)
 if [ -n "$cut_line" ]; then
