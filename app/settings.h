@@ -41,6 +41,7 @@ struct LoopState {
   TrackList* current_track = nullptr;
   TripStats trip;                    // of current_track, which keeps it up to date
   bool showing_trip = false;         // the trip screen stands in for the main screen
+  bool showing_route = false;        // the Route screen stands in for the main screen
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen
   int stall_count = 0;               // watchdog: passes that showed it again
   char seen_timestamp[kTimestampSize] = "";  // as last_timestamp, but never reset
