@@ -70,23 +70,27 @@ void prepare_profile() {
   const int rows = kProfileBottom - kProfileTop;
   for (int c = 0; c < kProfileColumns; ++c) g.column_top[c] = kProfileBottom + 1;
   size_t climb = 0;
+  int last_column = -1, last_row = 0;
+  bool last_in_climb = false;
   for (size_t i = 0; i < r.points.size(); ++i) {
     const RoutePoint& p = r.points[i];
     int c = length > 0 ? static_cast<int>(p.along / 100.0 / length * kProfileColumns) : 0;
     if (c >= kProfileColumns) c = kProfileColumns - 1;
     const int row = kProfileBottom - static_cast<int>((p.altitude - low) / range * rows);
-    if (row < g.column_top[c]) g.column_top[c] = static_cast<short>(row);
     while (climb < r.climbs.size() && static_cast<size_t>(r.climbs[climb].top) < i) ++climb;
-    if (climb < r.climbs.size() && static_cast<size_t>(r.climbs[climb].start) <= i) {
-      g.column_climb[c] = true;
+    const bool in_climb =
+        climb < r.climbs.size() && static_cast<size_t>(r.climbs[climb].start) <= i;
+    // Columns between two points (a long step) take the straight line.
+    for (int k = last_column + 1; last_column >= 0 && k < c; ++k) {
+      g.column_top[k] = static_cast<short>(last_row + (row - last_row) * (k - last_column) /
+                                                          (c - last_column));
+      g.column_climb[k] = last_in_climb && in_climb;
     }
-  }
-  // A column without a point of its own (a long step) takes its left neighbour's height.
-  for (int c = 1; c < kProfileColumns; ++c) {
-    if (g.column_top[c] > kProfileBottom) {
-      g.column_top[c] = g.column_top[c - 1];
-      g.column_climb[c] = g.column_climb[c - 1];
-    }
+    if (row < g.column_top[c]) g.column_top[c] = static_cast<short>(row);
+    if (in_climb) g.column_climb[c] = true;
+    last_column = c;
+    last_row = row;
+    last_in_climb = in_climb;
   }
 }
 
