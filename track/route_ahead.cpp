@@ -476,28 +476,46 @@ RouteAhead route_ahead(const Route& route, const RouteMatch& here, const RouteMa
   a.own_pace = factor > 0;
   a.time_s = naismith_with(a.distance_m, a.ascent_m, factor);
 
-  const double altitude_here = route_altitude_m(route, here);
-  for (const RouteClimb& c : route.climbs) {
-    const RoutePoint& start = route.points[static_cast<size_t>(c.start)];
-    const RoutePoint& top = route.points[static_cast<size_t>(c.top)];
-    const double start_m = start.along / 100.0, top_m = top.along / 100.0;
-    if (top_m <= here.along_m) continue;
-    if (start_m >= a.end_m) break;
-    if (++a.climbs_ahead > 1) continue;
-    if (start_m <= here.along_m) {
-      a.climb = RouteClimbKind::kCurrent;
-      a.climb_length_m = top_m - here.along_m;
-      a.climb_gain_m = std::max(0.0, top.altitude / 100.0 - altitude_here);
+  // The climbs lie in order along the route: the first not yet topped and
+  // the first that starts at the end or after it are found by halving.
+  const std::vector<RouteClimb>& climbs = route.climbs;
+  auto cm = [](double m) { return m <= 0 ? 0u : m >= 4e7 ? 4000000000u : static_cast<uint32_t>(m * 100); };
+  const uint32_t here_cm = cm(here.along_m), end_cm = cm(a.end_m);
+  size_t first = 0, last = climbs.size();
+  for (size_t lo = 0, hi = climbs.size(); lo < hi;) {
+    const size_t mid = (lo + hi) / 2;
+    if (route.points[static_cast<size_t>(climbs[mid].top)].along <= here_cm) {
+      lo = first = mid + 1;
     } else {
-      a.climb = RouteClimbKind::kNext;
-      a.climb_to_m = start_m - here.along_m;
-      a.climb_length_m = top_m - start_m;
-      a.climb_gain_m = (static_cast<double>(top.altitude) - start.altitude) / 100;
+      hi = mid;
     }
-    a.climb_grade = a.climb_length_m > 0 ? a.climb_gain_m / a.climb_length_m : 0;
-    a.climb_time_s = naismith_with(top_m - here.along_m,
-                                   std::max(0.0, top.ascent / 100.0 - ascent_here), factor);
   }
+  for (size_t lo = first, hi = climbs.size(); lo < hi;) {
+    const size_t mid = (lo + hi) / 2;
+    if (route.points[static_cast<size_t>(climbs[mid].start)].along < end_cm) {
+      lo = mid + 1;
+    } else {
+      hi = last = mid;
+    }
+  }
+  if (first >= last) return a;
+  a.climbs_ahead = static_cast<int>(last - first);
+  const RoutePoint& start = route.points[static_cast<size_t>(climbs[first].start)];
+  const RoutePoint& top = route.points[static_cast<size_t>(climbs[first].top)];
+  const double start_m = start.along / 100.0, top_m = top.along / 100.0;
+  if (start.along <= here_cm) {
+    a.climb = RouteClimbKind::kCurrent;
+    a.climb_length_m = top_m - here.along_m;
+    a.climb_gain_m = std::max(0.0, top.altitude / 100.0 - route_altitude_m(route, here));
+  } else {
+    a.climb = RouteClimbKind::kNext;
+    a.climb_to_m = start_m - here.along_m;
+    a.climb_length_m = top_m - start_m;
+    a.climb_gain_m = (static_cast<double>(top.altitude) - start.altitude) / 100;
+  }
+  a.climb_grade = a.climb_length_m > 0 ? a.climb_gain_m / a.climb_length_m : 0;
+  a.climb_time_s = naismith_with(top_m - here.along_m,
+                                 std::max(0.0, top.ascent / 100.0 - ascent_here), factor);
   return a;
 }
 
