@@ -34,6 +34,7 @@ enum class Mode { kNone, kNoRoute, kNoPosition, kOffRoute, kFigures };
 struct ScreenState {
   const TrackList* prepared_for = nullptr;
   long prepared_points = -1;
+  bool no_memory = false;         // the route did not fit in memory
   Route route;
   RouteFollow follow;
   // The destination as last matched: its texts and where it lies ahead.
@@ -66,7 +67,8 @@ void prepare_profile() {
   }
   // At least 100 m from the bottom row to the top, as the main screen's
   // profile.
-  const double range = high - low < 10000 ? 10000 : high - low;
+  const double span = static_cast<double>(high) - low;
+  const double range = span < 10000 ? 10000 : span;
   const int rows = kProfileBottom - kProfileTop;
   for (int c = 0; c < kProfileColumns; ++c) g.column_top[c] = kProfileBottom + 1;
   size_t climb = 0;
@@ -76,7 +78,8 @@ void prepare_profile() {
     const RoutePoint& p = r.points[i];
     int c = length > 0 ? static_cast<int>(p.along / 100.0 / length * kProfileColumns) : 0;
     if (c >= kProfileColumns) c = kProfileColumns - 1;
-    const int row = kProfileBottom - static_cast<int>((p.altitude - low) / range * rows);
+    const int row =
+        kProfileBottom - static_cast<int>((static_cast<double>(p.altitude) - low) / range * rows);
     while (climb < r.climbs.size() && static_cast<size_t>(r.climbs[climb].top) < i) ++climb;
     const bool in_climb =
         climb < r.climbs.size() && static_cast<size_t>(r.climbs[climb].start) <= i;
@@ -99,6 +102,7 @@ void prepare(const TrackList* list) {
   g.prepared_for = list;
   g.prepared_points = track_list_count(list);
   if (!route_prepare(g.route, list)) {
+    g.no_memory = true;
     std::fprintf(stderr, "selvaro: no memory to prepare the route\n");
   }
   for (int c = 0; c < kProfileColumns; ++c) {
@@ -265,7 +269,11 @@ void draw_route_screen(const FixRecord& fix, LoopState& state, const AppSettings
   if (g.route.points.empty()) {
     show_title("");
     set_mode(Mode::kNoRoute);
-    show_message("No route loaded", "Put it on the card as reference.svt", kWhite);
+    if (g.no_memory) {
+      show_message("Route too long", "Not enough memory for its figures", kWhite);
+    } else {
+      show_message("No route loaded", "Put it on the card as reference.svt", kWhite);
+    }
   } else if (!has_position) {
     show_title("to the end");
     set_mode(Mode::kNoPosition);

@@ -292,7 +292,7 @@ void find_climbs(Route& r) {
     const int32_t a = p[static_cast<size_t>(i)].altitude;
     if (a > p[static_cast<size_t>(high)].altitude) {
       high = i;
-    } else if (p[static_cast<size_t>(high)].altitude - a > dip) {
+    } else if (int64_t{p[static_cast<size_t>(high)].altitude} - a > dip) {
       consider(low, high);
       low = high = i;
     } else if (a < p[static_cast<size_t>(low)].altitude) {

@@ -359,4 +359,17 @@ TEST(RouteEstimate, OwnPaceAfterTenMinutesOfMoving) {
   EXPECT_STREQ(lines[3].value, "1:13 your pace");
 }
 
+// Points repeated in place (zero-length steps) and absurd altitudes: the
+// match and the figures stay finite.
+TEST(RouteMatch, RepeatedPointsAndAbsurdAltitudes) {
+  RouteFixture f({{0, 0, 100}, {0, 0, 100}, {0, 0, 100}, {500, 0, 1e9}, {1000, 0, -1e9}});
+  RouteFollow follow;
+  EXPECT_NEAR(f.match(follow, 0, 0).along_m, 0, 0.5);
+  const RouteAhead a = f.ahead_at(700, 5);
+  EXPECT_TRUE(a.on_route);
+  EXPECT_NEAR(a.distance_m, 300, 1);
+  EXPECT_TRUE(std::isfinite(a.ascent_m));
+  EXPECT_TRUE(std::isfinite(a.time_s));
+}
+
 }  // namespace
