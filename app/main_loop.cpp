@@ -10,6 +10,7 @@
 #include "main_menu.h"
 #include "main_screen.h"
 #include "palette.h"
+#include "route_screen.h"
 #include "rc_script.h"
 #include "touch.h"
 #include "track.h"
@@ -92,17 +93,18 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   read_fix_file(fix);
   track_trip_follow(state.trip_follower, state.trip, device_path(kCurrentTrackPath));
   if (fix.satellites_used[0] == '\0') {
-    if (!state.showing_trip) draw_no_signal();
+    if (!state.showing_trip && !state.showing_route) draw_no_signal();
   } else {
     state.here.set_from_fix(fix.latitude, fix.lat_hemisphere, fix.longitude, fix.lon_hemisphere);
     update_destination_course(fix, state);
     if (state.here.valid) add_new_fix(fix, state);
-    if (!state.showing_trip) draw_main_screen(fix, state, settings);
+    if (!state.showing_trip && !state.showing_route) draw_main_screen(fix, state, settings);
   }
   if (state.showing_trip) draw_trip_screen(fix, state, settings);
+  if (state.showing_route) draw_route_screen(fix, state, settings);
   if (touch_wait_tap(1) != 1) return 0;
-  if (state.showing_trip) {
-    state.showing_trip = false;  // the tap only closes it
+  if (state.showing_trip || state.showing_route) {
+    state.showing_trip = state.showing_route = false;  // the tap only closes it
     return 0;
   }
   const Destination before = destination();
@@ -114,6 +116,10 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
     state.showing_trip = true;
     state.menu_result = 0;
     trip_screen_forget();
+  } else if (state.menu_result == kMenuRoute) {
+    state.showing_route = true;
+    state.menu_result = 0;
+    route_screen_forget();
   }
   fb_clear(kGrey);
   fb_flush();
@@ -122,6 +128,7 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
 
 void shut_down(LoopState& state) {
   main_screen_forget_tracks();
+  route_screen_release();
   track_list_destroy(state.reference_track);
   track_list_destroy(state.current_track);
   state.reference_track = nullptr;

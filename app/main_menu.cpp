@@ -27,7 +27,7 @@ constexpr char kRecordingFlag[] = "/mnt/sdcard/selvaro/recording";
 constexpr char kTracksDir[] = "/mnt/sdcard/selvaro/tracks";
 constexpr char kCurrentTrack[] = "/mnt/sdcard/selvaro/tracks/current.svt";
 
-enum Choice { kStart = 1, kStop, kReset, kSetDest, kMark, kReturnTomTom, kReturnSelvaro, kTrip };
+enum Choice { kStart = 1, kStop, kReset, kSetDest, kMark, kReturnTomTom, kReturnSelvaro, kTrip, kRoute };
 
 bool recording_on() {
   struct stat st;
@@ -169,6 +169,7 @@ int run_main_menu(const FixRecord& fix, TrackList*& current_track) {
   buttons.add(kReturnTomTom, "Return to TomTom", nullptr, 0, 160, 155, 235);
   buttons.add(kReturnSelvaro, "Return to Selvaro", nullptr, 160, 160, 315, 235);
   buttons.add(kTrip, "Trip", nullptr, 240, 0, 315, 75);  // beside the header, above "Mark"
+  buttons.add(kRoute, "Route", nullptr, 160, 50, 235, 75);  // under the header, left of "Trip"
   button_list_draw(buttons.list());
   fb_flush();
 
@@ -179,6 +180,7 @@ int run_main_menu(const FixRecord& fix, TrackList*& current_track) {
     case kSetDest: run_destination_dialog(fix); break;
     case kMark: mark_position(fix); break;
     case kTrip: return kMenuTrip;
+    case kRoute: return kMenuRoute;
     case kReturnTomTom: return -1;
     default: break;
   }

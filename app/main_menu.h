@@ -10,9 +10,11 @@ constexpr char kMenuWebAddress[] = "selvaro.example.org";
 
 // run_main_menu's answer to "Trip": the main loop shows the trip screen.
 constexpr int kMenuTrip = 1;
+// ... and to "Route": the Route screen.
+constexpr int kMenuRoute = 2;
 
 // Shows the menu and carries out the choice: -1 for "Return to TomTom",
-// kMenuTrip for "Trip", 0 for every other choice. A "Reset" that filed the
+// kMenuTrip for "Trip", kMenuRoute for "Route", 0 for every other choice. A "Reset" that filed the
 // track replaces current_track by an empty list, which keeps the old one's
 // trip statistics, started again.
 int run_main_menu(const FixRecord& fix, TrackList*& current_track);

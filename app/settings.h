@@ -42,6 +42,7 @@ struct LoopState {
   TripStats trip;                    // of the recorded track on the card
   TrackFollower trip_follower;       // how far trip has read current.svt
   bool showing_trip = false;         // the trip screen stands in for the main screen
+  bool showing_route = false;        // the Route screen stands in for the main screen
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen
   int stall_count = 0;               // watchdog: passes that showed it again
   char seen_timestamp[kTimestampSize] = "";  // as last_timestamp, but never reset

@@ -251,6 +251,18 @@ fi
 if [ -x "$bin/askbox" ]; then
   both "askbox --msgbox to its screen" screen_of 1 "$askbox_root" askbox --msgbox Title "Some text"
 fi
+# The Route screen on a 100,000-point planned route: a pass while the hiker
+# follows it, a search of the whole route, the preparation once, and the
+# main screen's pass with the route as reference, before and after the
+# Route screen was shown (it must not grow).
+if [ -x "$build/device-bench/route_bench" ]; then
+  echo "== The Route screen (this build)"
+  row "Route screen pass, 100,000-point route, following" "$(bench_reps "$build" 64 route_bench follow 100000)"
+  row "  a search of the whole route" "$(bench_reps "$build" 10 route_bench rematch 100000)"
+  row "  preparing the route" "$(bench_reps "$build" 1 route_bench prepare 100000)"
+  row "main screen pass, the route as reference" "$(bench_reps "$build" 10 route_bench main 100000)"
+  row "  the same after the Route screen was shown" "$(bench_reps "$build" 10 route_bench main-route 100000)"
+fi
 # The trip statistics beside the same work without them: they must not make
 # a pass grow with the track, and loading takes them in once per point.
 if [ -x "$build/device-bench/trip_bench" ]; then

@@ -13,6 +13,7 @@
 #include "fix_record.h"
 #include "png_image.h"
 #include "profile.h"
+#include "route_ahead.h"
 #include "track.h"
 #include "track_files.h"
 #include "trip_stats.h"
@@ -22,11 +23,14 @@ namespace {
 
 const char kUsage[] =
     "usage: svtstat [--imperial] [--correction M] [--profile OUT.png] FILE.svt...\n"
+    "       svtstat [--imperial] --route ROUTE.svt TRACK.svt\n"
     "Prints the trip statistics of each track file as the trip screen shows them.\n"
     "--imperial: miles, feet and mph; --correction M: metres added to the\n"
     "altitudes, as the altimeter's setting; --profile: the altitude against\n"
     "the distance of all files, one after the other, as a PNG picture.\n"
-    "Lines the device would not take (a line cut by a power loss) are not counted.\n";
+    "Lines the device would not take (a line cut by a power loss) are not counted.\n"
+    "--route: what the Route screen shows at the last position of TRACK.svt,\n"
+    "following the track along ROUTE.svt point by point as the device does.\n";
 
 constexpr double kFeetPerMetre = 3.2808;  // as the readouts and the trip screen
 constexpr double kMilesPerKm = 0.62137;
@@ -100,9 +104,59 @@ int add_profile(const std::string& path, const TripUnits& units, double start_km
   return 0;
 }
 
+// The Route screen's figures at the track's last point: every point of the
+// track is matched in turn, as the screen matches once a pass.
+int print_route(const std::string& route_path, const std::string& track_path, bool imperial) {
+  TrackList* route_list = track_list_create();
+  if (route_list == nullptr) throw std::bad_alloc();
+  track_list_load(route_list, route_path.c_str(), lines_rule(route_path));
+  Route route;
+  const bool prepared = route_prepare(route, route_list);
+  track_list_destroy(route_list);
+  if (!prepared) throw std::bad_alloc();
+  TripStats trip;
+  TrackList* track = track_list_create();
+  if (track == nullptr) throw std::bad_alloc();
+  track->trip = &trip;
+  track_list_load(track, track_path.c_str(), lines_rule(track_path));
+  RouteFollow follow;
+  RouteMatch here;
+  bool has_position = false;
+  for (const TrackPoint* p = track->head; p != nullptr; p = p->next) {
+    int32_t x, y;
+    route_place(route, p->lat, p->lon, &x, &y);
+    here = route_match(route, follow, x, y);
+    has_position = true;
+  }
+  track_list_destroy(track);
+
+  std::printf("%s along %s\n", track_path.c_str(), route_path.c_str());
+  if (route.points.empty()) {
+    std::printf("  No route loaded\n");
+    return 0;
+  }
+  if (!has_position) {
+    std::printf("  No position\n");
+    return 0;
+  }
+  const RouteAhead ahead = route_ahead(route, here, nullptr, trip);
+  if (!ahead.on_route) {
+    char text[kRouteValueSize];
+    route_off_route_text(ahead, imperial, text, sizeof text);
+    std::printf("  %s\n", text);
+    return 0;
+  }
+  std::printf("  %s\n", route_ahead_title(ahead));
+  RouteLine lines[kRouteLineCount];
+  route_ahead_lines(ahead, imperial, lines);
+  for (const RouteLine& l : lines) std::printf("  %-11s %s\n", l.label, l.value);
+  return 0;
+}
+
 int run(int argc, char** argv) {
   std::vector<std::string> files;
   std::string profile;
+  std::string route;
   TripUnits units;
   units.screen_labels = false;  // "km" and "mi", as the profile's picture
   for (int i = 1; i < argc; ++i) {
@@ -123,6 +177,9 @@ int run(int argc, char** argv) {
         return usage_error("--correction needs whole metres from -10000 to 10000");
       }
       units.correction_m = static_cast<int>(m);
+    } else if (std::strcmp(a, "--route") == 0) {
+      if (++i == argc) return usage_error("--route needs a route file");
+      route = argv[i];
     } else if (std::strcmp(a, "--profile") == 0) {
       if (++i == argc) return usage_error("--profile needs a file name");
       profile = argv[i];
@@ -133,6 +190,11 @@ int run(int argc, char** argv) {
     }
   }
   if (files.empty()) return usage_error("no track file");
+  if (!route.empty()) {
+    if (files.size() != 1) return usage_error("--route takes one track file");
+    if (!profile.empty()) return usage_error("--route and --profile are separate runs");
+    files.insert(files.begin(), route);
+  }
 
   // Each file checked and counted before anything is printed: a wrong
   // input says so and gives no report at all.
@@ -173,6 +235,10 @@ int run(int argc, char** argv) {
       return 1;
     }
     all.push_back(stats);
+  }
+  if (!route.empty()) {
+    print_route(files[0], files[1], units.imperial);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
   for (std::size_t i = 0; i < files.size(); ++i) print_stats(files[i], all[i], units);
 

@@ -465,4 +465,39 @@ TEST(SelvaroProgram, MarkConfirmation) {
   run.process().kill(SIGTERM);
 }
 
+// "Route" (under the header) shows what lies ahead on the reference track
+// from the fix's position; a tap goes back to the main screen.
+TEST(SelvaroProgram, RouteScreen) {
+  TempRoot root;
+  SelvaroRun run(root);
+  // Half a minute of arc north twice (926.6 m each), 100 m up on the first.
+  root.write_file("/mnt/sdcard/selvaro/tracks/reference.svt",
+                  "120000,4530.0000,N,00730.0000,E,1,08,1.0,1000.0,M,48.0,M,A,0.0,0.0,010127,\n"
+                  "120100,4530.5000,N,00730.0000,E,1,08,1.0,1100.0,M,48.0,M,A,0.0,0.0,010127,\n"
+                  "120200,4531.0000,N,00730.0000,E,1,08,1.0,1100.0,M,48.0,M,A,0.0,0.0,010127,\n");
+  root.write_file("/var/run/selvarod.actual", ",,,,,,,,,,,,,,,,\n");
+  run.start();
+  ASSERT_TRUE(wait_until([&] { return run.no_signal_showing(); }, 5000));
+  ASSERT_TRUE(run.tap_until(100, 100, [&] { return run.menu_showing(); }));
+  wait_until([&] { return shows_text(run.screen(), font8x16, "Route", 177, 54, kWhite, 0, kFace); },
+             5000);
+  ScreenCapture shot = run.screen();
+  EXPECT_TRUE(shows_text(shot, font8x16, "Route", 177, 54, kWhite, 0, kFace));
+  EXPECT_TRUE(shows_text(shot, font8x16, "Trip", 261, 29, kWhite, 0, kFace));
+  ASSERT_TRUE(run.tap_until(197, 62, [&] {
+    return shows_text(run.screen(), font16x32, "No position", 8, 70, kWhite);
+  }));
+  // The fix comes in a little east of the start.
+  root.write_file("/var/run/selvarod.actual",
+                  "120500,4530.0000,N,00730.0080,E,1,08,1.0,1000.0,M,48.0,M,A,0.0,0.0,010127,\n");
+  ASSERT_TRUE(wait_until([&] {
+    return shows_text(run.screen(), font8x16, "1.85 Km", 112, 36, kWhite);
+  }, 8000));
+  shot = run.screen();
+  save_shot(shot, "route_program");
+  EXPECT_TRUE(shows_text(shot, font8x16, "100 m", 112, 53, kWhite));
+  EXPECT_TRUE(shows_text(shot, font8x16, "10 m", 112, 104, kWhite));  // 0.008' east
+  ASSERT_TRUE(run.tap_until(160, 120, [&] { return run.pixel(279, 0) == 0x001f; }));
+}
+
 }  // namespace

@@ -189,3 +189,37 @@ TEST(Svtstat, ProfileSpansThePlotFromLowestToHighest) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("x.png"), std::string::npos);
 }
+
+// The Route screen's figures at a track's last point: the climb above as
+// the route, walked to its fifth point (444.8 m of 1,112 m, 1040 m high).
+TEST(Svtstat, RouteFiguresAtTheTracksEnd) {
+  TempRoot root;
+  root.write_file("/route.svt", climb());
+  const std::string all = climb();
+  std::string walked;
+  size_t at = 0;
+  for (int i = 0; i < 5; ++i) {
+    const size_t end = all.find('\n', at) + 1;
+    walked += all.substr(at, end - at);
+    at = end;
+  }
+  root.write_file("/walked.svt", walked);
+  root.write_file("/away.svt",
+                  walked + "120030.00,4600.2400,N,00730.2000,E,1,08,1.0,1040.0,M,48.0,M,A,2.0,0.0,150607,\n");
+  const std::string route = root.path("/route.svt");
+  RunResult r = svtstat({"--route", route, root.path("/walked.svt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // 667.2 m and 60 m up: 8.0 + 6.0 minutes by Naismith's rule.
+  EXPECT_EQ(r.out, root.path("/walked.svt") + " along " + route + "\n"
+                   "  to the end\n"
+                   "  To go       0.67 Km\n  Ascent      60 m\n  Descent     0 m\n"
+                   "  Time        0:14 Naismith\n  Off route   0 m\n"
+                   "  Climb       60 m left, 9%\n              0.67 Km left, top 0:14\n"
+                   "  Climbs      1 ahead\n");
+  // 0.2' east at 46 degrees north: 257 m off.
+  r = svtstat({"--route", route, root.path("/away.svt")});
+  EXPECT_EQ(r.out, root.path("/away.svt") + " along " + route + "\n  Off route (257 m)\n");
+  r = svtstat({"--route", route});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no track file"), std::string::npos);
+}
