@@ -28,8 +28,9 @@ void update_destination_course(const FixRecord& fix, LoopState& state);
 
 // The map layer (map_layer.cpp):
 // the map positions and profile rows of the tracks are kept from pass to
-// pass while the frame stays the same and the lists only grow. Call this
-// when a track list is replaced or destroyed.
+// pass while the frame stays the same and the lists only grow; a list's
+// generation tells a new or thinned list. This releases what is kept (at
+// shut-down, or for a benchmark of a first pass).
 void main_screen_forget_tracks();
 // Tests compare the kept positions with a walk of every point each pass.
 void main_screen_use_cache(bool on);

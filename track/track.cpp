@@ -76,11 +76,19 @@ void widen_bounds(TrackList* list, double lon, double lat) {
 
 }  // namespace
 
+namespace {
+
+// Lists are made and changed on one thread in every program here.
+uint64_t g_last_generation = 0;
+
+}  // namespace
+
 TrackList* track_list_create() {
   auto* list = static_cast<TrackList*>(std::malloc(sizeof(TrackList)));
   if (list == nullptr) return nullptr;
   *list = TrackList{};
   list->tail_link = &list->head;
+  list->generation = ++g_last_generation;
   return list;
 }
 
@@ -343,6 +351,7 @@ long track_list_count(const TrackList* list) {
 
 void track_list_cut_after(TrackList* list, TrackPoint* last) {
   if (list == nullptr) return;
+  list->generation = ++g_last_generation;
   const std::less<const TrackPoint*> before;
   TrackBlock* b = list->blocks;
   while (b != nullptr) {

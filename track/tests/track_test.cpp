@@ -223,3 +223,28 @@ TEST(TrackList, MissingFileLeavesTheListAsItWas) {
   EXPECT_EQ(empty->head, nullptr);
   EXPECT_EQ(empty->has_points, 0);
 }
+
+// Whoever keeps something per point tells a list by its generation: new for
+// every list, even one at a freed list's address, and for every cut; only
+// appends keep it.
+TEST(TrackList, GenerationChangesWhenPointsLeaveOrTheListIsNew) {
+  ListPtr list = new_list();
+  const uint64_t first = list->generation;
+  add(list.get(), 45.5, 7.5);
+  add(list.get(), 45.6, 7.6);
+  EXPECT_EQ(list->generation, first);
+  track_list_cut_after(list.get(), list->head);
+  const uint64_t cut = list->generation;
+  EXPECT_NE(cut, first);
+  add(list.get(), 45.7, 7.7);
+  EXPECT_EQ(list->generation, cut);
+  track_list_cut_after(list.get(), nullptr);
+  EXPECT_NE(list->generation, cut);
+  std::vector<uint64_t> seen{first, cut, list->generation};
+  list.reset();
+  for (int i = 0; i < 3; ++i) {
+    ListPtr again = new_list();  // often at the freed address
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), again->generation), 0);
+    seen.push_back(again->generation);
+  }
+}
