@@ -213,17 +213,11 @@ class ProfileRower {
   }
 
   int row(float value) const {
-    uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    // value * 2^16 = mantissa * 2^(exp - 134); altitudes of 2^-16 m up to
-    // 2^15 m, of either sign.
-    const int exp = static_cast<int>(b >> 23 & 0xff);
-    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_);
-    const int32_t mant = static_cast<int32_t>((b & 0x7fffff) | 0x800000);
-    int32_t v = exp == 0 ? 0 : (exp >= 134 ? mant << (exp - 134)
-                                           : (134 - exp >= 32 ? 0 : mant >> (134 - exp)));
-    if (b >> 31) v = -v;
-    if (v < origin_) return profile_row(value, scale_);
+    // Altitudes in units of 2^-16 m, below 2^15 m of either sign.
+    int32_t v;
+    if (!fast_ || !scaled_trunc(value, kPointBits, &v) || v < origin_) {
+      return profile_row(value, scale_);
+    }
     const uint32_t high = static_cast<uint32_t>(
         static_cast<uint64_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin_)) *
             factor_ >> 32);

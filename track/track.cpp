@@ -11,6 +11,7 @@
 #include <new>
 
 #include "fix_time.h"
+#include "float_bits.h"
 #include "position.h"
 #include "track_budget.h"
 #include "track_numbers.h"
@@ -45,15 +46,6 @@ TrackPoint* new_point(TrackList* list) {
     list->blocks = b = fresh;
   }
   return reinterpret_cast<TrackPoint*>(b + 1) + b->used++;
-}
-
-// A finite double as an integer of the same order, both zeros alike (the
-// points' degrees come from digit texts: never NaN or infinite).
-inline int64_t order_key(double v) {
-  int64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  const int64_t magnitude = b & INT64_MAX;
-  return b < 0 ? -magnitude : magnitude;
 }
 
 void widen_bounds(TrackList* list, double lon, double lat) {
