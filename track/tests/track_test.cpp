@@ -248,3 +248,35 @@ TEST(TrackList, GenerationChangesWhenPointsLeaveOrTheListIsNew) {
     seen.push_back(again->generation);
   }
 }
+
+// Bounds in every quadrant, on both zeros and on the date line: the
+// smallest and largest of each axis as the double comparison finds them.
+TEST(TrackList, BoundsInEveryQuadrant) {
+  // Degrees and minutes texts; a hemisphere letter gives the sign.
+  const char* const lats[] = {"0000.0000", "0000.0060", "4530.0000", "8959.9999"};
+  const char* const lons[] = {"00000.0000", "00000.0060", "00730.0000", "17959.9940", "18000.0000"};
+  for (const char* ns : {"N", "S"}) {
+    for (const char* ew : {"E", "W"}) {
+      for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 5; ++b) {
+          SCOPED_TRACE(std::string(lats[a]) + ns + " " + lons[b] + ew);
+          // The corner first (its bounds get the margin), then two others.
+          ListPtr list = new_list();
+          for (int k : {0, 1, 3}) {
+            track_list_add_fix(list.get(), fix_of(line(lats[(a + k) % 4], ns, lons[(b + 2 * k) % 5], ew)));
+          }
+          std::vector<double> la, lo;
+          for (const TrackPoint* p = list->head; p != nullptr; p = p->next) {
+            la.push_back(p->lat);
+            lo.push_back(p->lon);
+          }
+          ASSERT_EQ(la.size(), 3u);
+          EXPECT_EQ(list->min_lat, std::min(*std::min_element(la.begin(), la.end()), la[0] - 0.0001));
+          EXPECT_EQ(list->max_lat, std::max(*std::max_element(la.begin(), la.end()), la[0] + 0.0001));
+          EXPECT_EQ(list->min_lon, std::min(*std::min_element(lo.begin(), lo.end()), lo[0] - 0.0001));
+          EXPECT_EQ(list->max_lon, std::max(*std::max_element(lo.begin(), lo.end()), lo[0] + 0.0001));
+        }
+      }
+    }
+  }
+}
