@@ -41,12 +41,6 @@ void main_screen_use_cache(bool on);
 int profile_column_of(long i, long n, bool integer);
 int profile_row_of(float altitude, int smallest, int largest, bool integer);
 
-// Reading the fix's texts as the screen does: a text without a number is 0;
-// values beyond the type's range are clamped (never undefined behaviour).
-int text_to_int(const char* text);
-float text_to_float(const char* text);
-// Whether text_to_float finds a number in the text (an empty field: no).
-bool holds_number(const char* text);
 // Truncation toward zero into an int, clamped; NaN gives 0.
 inline int trunc_to_int(double value) {
   if (std::isnan(value)) return 0;
