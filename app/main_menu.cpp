@@ -71,7 +71,6 @@ void reset_track(TrackList*& current_track) {
     draw_text(font16x32, failure_reason(error), 0, 96, kWhite);
   } else {
     draw_text(font16x32, "renamed to", 0, 64, kWhite);
-    main_screen_forget_tracks();
     // The trip figures follow the card's current.svt by themselves.
     track_list_destroy(current_track);
     current_track = track_list_create();

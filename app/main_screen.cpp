@@ -36,8 +36,8 @@ constexpr char kDegree = '\xF8';
 
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
-
+// Reading the fix's texts: a text without a number is 0; values beyond the
+// type's range are clamped (never undefined behaviour).
 int text_to_int(const char* text) {
   const char* p = text;
   while (is_space(*p)) ++p;
@@ -61,6 +61,7 @@ float text_to_float(const char* text) {
   return end == text ? 0.0f : value;
 }
 
+// Whether text_to_float finds a number in the text (an empty field: no).
 bool holds_number(const char* text) {
   char* end = nullptr;
   const int saved_errno = errno;
@@ -68,9 +69,6 @@ bool holds_number(const char* text) {
   errno = saved_errno;
   return end != text;
 }
-
-
-namespace {
 
 // ---- Readouts -----------------------------------------------------------
 

@@ -28,8 +28,9 @@ void update_destination_course(const FixRecord& fix, LoopState& state);
 
 // The map layer (map_layer.cpp):
 // the map positions and profile rows of the tracks are kept from pass to
-// pass while the frame stays the same and the lists only grow. Call this
-// when a track list is replaced or destroyed.
+// pass while the frame stays the same and the lists only grow; a list's
+// generation tells a new or thinned list. This releases what is kept (at
+// shut-down, or for a benchmark of a first pass).
 void main_screen_forget_tracks();
 // Tests compare the kept positions with a walk of every point each pass.
 void main_screen_use_cache(bool on);
@@ -40,12 +41,6 @@ void main_screen_use_cache(bool on);
 int profile_column_of(long i, long n, bool integer);
 int profile_row_of(float altitude, int smallest, int largest, bool integer);
 
-// Reading the fix's texts as the screen does: a text without a number is 0;
-// values beyond the type's range are clamped (never undefined behaviour).
-int text_to_int(const char* text);
-float text_to_float(const char* text);
-// Whether text_to_float finds a number in the text (an empty field: no).
-bool holds_number(const char* text);
 // Truncation toward zero into an int, clamped; NaN gives 0.
 inline int trunc_to_int(double value) {
   if (std::isnan(value)) return 0;

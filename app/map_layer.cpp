@@ -12,7 +12,6 @@
 #include "font.h"
 #include "main_screen.h"
 #include "palette.h"
-#include "track_budget.h"
 
 namespace {
 
@@ -27,6 +26,10 @@ float corrected_altitude(float metres, const ProfileUnits& units) {
 }
 
 namespace {
+
+// A list's generation, 0 for none: a kept position or row belongs to the
+// list while its generation is the same (only appends keep it).
+uint64_t generation_of(const TrackList* list) { return list != nullptr ? list->generation : 0; }
 
 bool same_frame(const MapFrame& a, const MapFrame& b) {
   return a.origin_lon == b.origin_lon && a.origin_lat == b.origin_lat &&
@@ -43,7 +46,7 @@ int area_rows() { return screen_height - 50 - kMapTop + 1; }
 // and drawn: the colour of a list is one, so order within it does not count.
 struct MapCache {
   const TrackList* list = nullptr;
-  const TrackPoint* head = nullptr;
+  uint64_t generation = 0;           // the list's when placed
   const TrackPoint* last = nullptr;  // the last point placed
   MapFrame frame{};
   int width = 0;
@@ -62,7 +65,7 @@ struct MapCache {
 
 void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& frame) {
   cache.list = list;
-  cache.head = list != nullptr ? list->head : nullptr;
+  cache.generation = generation_of(list);
   cache.last = nullptr;
   cache.frame = frame;
   cache.width = screen_width;
@@ -79,7 +82,7 @@ void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& fra
 // of frame, screen or list).
 void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
-  const bool same_list = cache.list == list && cache.head == head;
+  const bool same_list = cache.list == list && cache.generation == generation_of(list);
   if (!same_list) {
     cache.kept.clear();
     cache.kept_last = nullptr;
@@ -210,17 +213,11 @@ class ProfileRower {
   }
 
   int row(float value) const {
-    uint32_t b;
-    std::memcpy(&b, &value, sizeof b);
-    // value * 2^16 = mantissa * 2^(exp - 134); altitudes of 2^-16 m up to
-    // 2^15 m, of either sign.
-    const int exp = static_cast<int>(b >> 23 & 0xff);
-    if (!fast_ || exp > 134 + 7) return profile_row(value, scale_);
-    const int32_t mant = static_cast<int32_t>((b & 0x7fffff) | 0x800000);
-    int32_t v = exp == 0 ? 0 : (exp >= 134 ? mant << (exp - 134)
-                                           : (134 - exp >= 32 ? 0 : mant >> (134 - exp)));
-    if (b >> 31) v = -v;
-    if (v < origin_) return profile_row(value, scale_);
+    // Altitudes in units of 2^-16 m, below 2^15 m of either sign.
+    int32_t v;
+    if (!fast_ || !scaled_trunc(value, kPointBits, &v) || v < origin_) {
+      return profile_row(value, scale_);
+    }
     const uint32_t high = static_cast<uint32_t>(
         static_cast<uint64_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(origin_)) *
             factor_ >> 32);
@@ -252,7 +249,7 @@ class ProfileRower {
 // new point, so they are worked out per column, not per point.
 struct ProfileCache {
   const TrackList* list = nullptr;
-  const TrackPoint* head = nullptr;
+  uint64_t generation = 0;  // the list's when read
   const TrackPoint* last = nullptr;
   ProfileUnits units;
   std::vector<float> altitude;
@@ -302,10 +299,10 @@ void update_row_blocks(ProfileCache& cache, size_t from) {
 
 void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
-  if (cache.list != list || cache.head != head || cache.units != units) {
+  if (cache.list != list || cache.generation != generation_of(list) || cache.units != units) {
     cache = ProfileCache{};
     cache.list = list;
-    cache.head = head;
+    cache.generation = generation_of(list);
     cache.units = units;
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
@@ -424,12 +421,6 @@ bool use_cache = true;
 
 void draw_tracks_cached(const TrackList* reference, const TrackList* current,
                         const MapFrame& frame, const ProfileUnits& units, int trend[3]) {
-  // Thinning a list moves its points: the kept positions point into it.
-  static long thinnings_seen = 0;
-  if (track_budget_thinnings() != thinnings_seen) {
-    thinnings_seen = track_budget_thinnings();
-    main_screen_forget_tracks();
-  }
   place_track(reference_cache, reference, frame);
   place_track(current_cache, current, frame);
   update_profile(profile_cache, current, units);

@@ -1,7 +1,6 @@
 #include "map_view.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -70,32 +69,9 @@ bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y
          *x <= frame.screen_width - 42;
 }
 
-namespace {
-
-// floor(|v| * 2^shift) with v's sign, from the bits of v; false when that
-// does not fit 2^53 (or v is no number).
-bool to_fixed(double v, int shift, int64_t* out) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  const int exp = static_cast<int>(b >> 52 & 0x7ff);
-  if (exp == 0x7ff) return false;
-  if (exp == 0) {
-    *out = 0;
-    return true;
-  }
-  const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
-  const int s = 1075 - exp - shift;  // v * 2^shift = mant * 2^-s
-  if (s <= 0) return false;
-  const int64_t m = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
-  *out = (b >> 63) ? -m : m;
-  return true;
-}
-
-}  // namespace
-
 int32_t fixed_degrees(double degrees) {
   int64_t v;
-  if (!to_fixed(degrees, kFixedDegreeBits, &v) || v >= INT32_MAX || v <= INT32_MIN) {
+  if (!scaled_trunc(degrees, kFixedDegreeBits, &v) || v >= INT32_MAX || v <= INT32_MIN) {
     return kNoFixedDegrees;
   }
   return static_cast<int32_t>(v);
@@ -181,7 +157,7 @@ MapPlacer::MapPlacer(const MapFrame& frame)
     a.scale = static_cast<uint32_t>(std::ldexp(k, scale_shift));
     a.fraction_mask = (uint32_t{1} << a.whole_shift) - 1;
     a.band = uint32_t{1} << (a.whole_shift - 16);
-    a.fast = to_fixed(origin, a.point_shift, &a.origin);
+    a.fast = scaled_trunc(origin, a.point_shift, &a.origin);
   };
   setup(x_, frame.origin_lon, frame.lon_span, map_width(frame.screen_width));
   setup(y_, frame.origin_lat, frame.lat_span, map_height(frame.screen_height));

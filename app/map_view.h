@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "float_bits.h"
 #include "track.h"
 
 // Map geometry of a screen: map_width = screen_width - 42, map_height =
@@ -104,13 +104,8 @@ class MapPlacer {
     uint32_t band = 0;     // 2^-16 pixel in the high word
     // Whole pixels from the origin; false when too near a border to tell.
     bool pixels(double degrees, uint32_t* whole) const {
-      uint64_t b;
-      std::memcpy(&b, &degrees, sizeof b);
-      const int s = 1075 - static_cast<int>(b >> 52 & 0x7ff) - point_shift;
-      if (!fast || s <= 0) return false;
-      const uint64_t mant = (b & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
-      int64_t v = s >= 53 ? 0 : static_cast<int64_t>(mant >> s);
-      if (b >> 63) v = -v;
+      int64_t v;
+      if (!fast || !scaled_trunc(degrees, point_shift, &v)) return false;
       const int64_t d = v - origin;
       if (static_cast<uint64_t>(d) >> 32) return false;  // west of the origin, or far east
       const uint32_t high =

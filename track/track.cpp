@@ -12,6 +12,7 @@
 #include <new>
 
 #include "fix_time.h"
+#include "float_bits.h"
 #include "position.h"
 #include "track_budget.h"
 #include "track_numbers.h"
@@ -48,15 +49,6 @@ TrackPoint* new_point(TrackList* list) {
   return reinterpret_cast<TrackPoint*>(b + 1) + b->used++;
 }
 
-// A finite double as an integer of the same order, both zeros alike (the
-// points' degrees come from digit texts: never NaN or infinite).
-inline int64_t order_key(double v) {
-  int64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  const int64_t magnitude = b & INT64_MAX;
-  return b < 0 ? -magnitude : magnitude;
-}
-
 void widen_bounds(TrackList* list, double lon, double lat) {
   if (!list->has_points) {
     list->max_lon = lon + kFirstPointMargin;
@@ -77,11 +69,19 @@ void widen_bounds(TrackList* list, double lon, double lat) {
 
 }  // namespace
 
+namespace {
+
+// Lists are made and changed on one thread in every program here.
+uint64_t g_last_generation = 0;
+
+}  // namespace
+
 TrackList* track_list_create() {
   auto* list = static_cast<TrackList*>(std::malloc(sizeof(TrackList)));
   if (list == nullptr) return nullptr;
   *list = TrackList{};
   list->tail_link = &list->head;
+  list->generation = ++g_last_generation;
   return list;
 }
 
@@ -448,6 +448,7 @@ long track_list_count(const TrackList* list) {
 
 void track_list_cut_after(TrackList* list, TrackPoint* last) {
   if (list == nullptr) return;
+  list->generation = ++g_last_generation;
   const std::less<const TrackPoint*> before;
   TrackBlock* b = list->blocks;
   while (b != nullptr) {

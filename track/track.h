@@ -34,6 +34,11 @@ struct TrackList {
   TrackBlock* blocks;        // newest block first
   TripStats* trip;           // kept up to date with every point added; null: none
   TrackBudget* budget;       // null: no limit to the points held
+  // A number no other list had in this program, renewed whenever points
+  // leave the list or move (track_list_cut_after, thinning): whoever keeps
+  // something per point sees a new or rearranged list by it, even when the
+  // list took over a freed list's address. Only appends keep it.
+  uint64_t generation;
 };
 
 // A new empty list on the heap; null when memory ran out (every function
@@ -106,5 +111,5 @@ long track_list_count(const TrackList* list);
 // it, which later points then reuse. The points up to last must be the
 // first ones in storage order, as the points of a list are until something
 // relinks them: thinning moves the points it keeps forward along the list.
-// Bounds stay as they are.
+// Bounds stay as they are; the list gets a new generation.
 void track_list_cut_after(TrackList* list, TrackPoint* last);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "fix_time.h"
+#include "float_bits.h"
 #include "position.h"
 #include "track.h"
 #include "track_break.h"
@@ -51,14 +52,6 @@ constexpr long long kMovingUmTimes9PerSecond = 2500000;
 
 long long add_saturated(long long a, long long b) {
   return a > LLONG_MAX - b ? LLONG_MAX : a + b;
-}
-
-// Floats in the order the float comparison gives them (both zeros alike;
-// the fields never hold NaN), without a software comparison.
-int32_t order_key(float f) {
-  int32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b < 0 ? -(b & INT32_MAX) : b;
 }
 
 // 1/sqrt(a) in 2^-30 fixed point at the middle of each of the 192 slices of

@@ -91,3 +91,19 @@ TEST(FixClock, AnswersAsFixTimeSeconds) {
     }
   }
 }
+
+// A leap second is the second before the next day's first: receivers send
+// 235960 on the day it is inserted.
+TEST(FixTime, LeapSecondPasses) {
+  long long leap = -1, next_day = -1, before = -1;
+  ASSERT_TRUE(fix_time_seconds("311216", "235960", &leap));
+  ASSERT_TRUE(fix_time_seconds("010117", "000000", &next_day));
+  ASSERT_TRUE(fix_time_seconds("311216", "235959", &before));
+  EXPECT_EQ(leap, before + 1);
+  EXPECT_EQ(leap, next_day);
+  FixClock clock;
+  long long kept = -1;
+  ASSERT_TRUE(clock.seconds("311216", "235960.5", &kept));
+  EXPECT_EQ(kept, leap);
+  EXPECT_FALSE(fix_time_seconds("311216", "235961", &kept));
+}

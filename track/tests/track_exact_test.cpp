@@ -252,6 +252,24 @@ TEST(TrackLoadExact, GeneratedTracks) {
   expect_same_loads(root, noise, "noise");
 }
 
+// Every byte value at every offset of the loader's words: a torn record
+// (cut by a power loss) glued by one stale byte to a whole one. Only a
+// newline ends a line, so the glued line is one line, refused as a record,
+// and a byte of 0x80 or above must not read as one.
+TEST(TrackLoadExact, EveryByteAtEveryOffsetOfAWord) {
+  TempRoot root;
+  const std::string good = record("4530.1234", "N", "00730.5000", "E", "1234.6");
+  for (int value = 0; value < 256; ++value) {
+    if (value == '\n') continue;
+    for (size_t offset = 0; offset < 4; ++offset) {
+      // The byte at file offset 40 + offset: each place in a word of the
+      // loader's (aligned) buffer.
+      expect_same_loads(root, good.substr(0, 40 + offset) + static_cast<char>(value) + good,
+                        "byte " + std::to_string(value) + " at " + std::to_string(offset));
+    }
+  }
+}
+
 // The daemon's records of every real receiver capture: each loads alike,
 // and no record with a position is refused by the record rule, except where
 // the receiver's own output was spliced or cut.

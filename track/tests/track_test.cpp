@@ -365,5 +365,59 @@ TEST(TrackList, RecordedTrackLeavesAnOlderDaysTailOut) {
     EXPECT_EQ(l.points, c.points);
     EXPECT_EQ(l.stats.points, c.points);
     EXPECT_FLOAT_EQ(l.stats.lowest_m, 1200.0f);  // nothing of May's 870 m
+// Whoever keeps something per point tells a list by its generation: new for
+// every list, even one at a freed list's address, and for every cut; only
+// appends keep it.
+TEST(TrackList, GenerationChangesWhenPointsLeaveOrTheListIsNew) {
+  ListPtr list = new_list();
+  const uint64_t first = list->generation;
+  add(list.get(), 45.5, 7.5);
+  add(list.get(), 45.6, 7.6);
+  EXPECT_EQ(list->generation, first);
+  track_list_cut_after(list.get(), list->head);
+  const uint64_t cut = list->generation;
+  EXPECT_NE(cut, first);
+  add(list.get(), 45.7, 7.7);
+  EXPECT_EQ(list->generation, cut);
+  track_list_cut_after(list.get(), nullptr);
+  EXPECT_NE(list->generation, cut);
+  std::vector<uint64_t> seen{first, cut, list->generation};
+  list.reset();
+  for (int i = 0; i < 3; ++i) {
+    ListPtr again = new_list();  // often at the freed address
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), again->generation), 0);
+    seen.push_back(again->generation);
+  }
+}
+
+// Bounds in every quadrant, on both zeros and on the date line: the
+// smallest and largest of each axis as the double comparison finds them.
+TEST(TrackList, BoundsInEveryQuadrant) {
+  // Degrees and minutes texts; a hemisphere letter gives the sign.
+  const char* const lats[] = {"0000.0000", "0000.0060", "4530.0000", "8959.9999"};
+  const char* const lons[] = {"00000.0000", "00000.0060", "00730.0000", "17959.9940", "18000.0000"};
+  for (const char* ns : {"N", "S"}) {
+    for (const char* ew : {"E", "W"}) {
+      for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 5; ++b) {
+          SCOPED_TRACE(std::string(lats[a]) + ns + " " + lons[b] + ew);
+          // The corner first (its bounds get the margin), then two others.
+          ListPtr list = new_list();
+          for (int k : {0, 1, 3}) {
+            track_list_add_fix(list.get(), fix_of(line(lats[(a + k) % 4], ns, lons[(b + 2 * k) % 5], ew)));
+          }
+          std::vector<double> la, lo;
+          for (const TrackPoint* p = list->head; p != nullptr; p = p->next) {
+            la.push_back(p->lat);
+            lo.push_back(p->lon);
+          }
+          ASSERT_EQ(la.size(), 3u);
+          EXPECT_EQ(list->min_lat, std::min(*std::min_element(la.begin(), la.end()), la[0] - 0.0001));
+          EXPECT_EQ(list->max_lat, std::max(*std::max_element(la.begin(), la.end()), la[0] + 0.0001));
+          EXPECT_EQ(list->min_lon, std::min(*std::min_element(lo.begin(), lo.end()), lo[0] - 0.0001));
+          EXPECT_EQ(list->max_lon, std::max(*std::max_element(lo.begin(), lo.end()), lo[0] + 0.0001));
+        }
+      }
+    }
   }
 }

@@ -716,4 +716,50 @@ TEST(AscentFilter, NoiseModels) {
   const double hike_ascent = ascent_of(hike);
   std::printf("%-30s %5.1f m (%zu fixes)\n", "the sample hike", hike_ascent, hike.size());
   EXPECT_NEAR(hike_ascent, 770, 770 * 0.02);
+// Walks whose statistics carry their state across many points (the kept
+// cosine of the latitude above all): long legs north or south, then east
+// or west, in every quadrant and across the equator and the date line,
+// against the great circle of each step summed in double.
+TEST(TripStats, LongWalksCarryTheirStateAlong) {
+  const double kPi = 3.14159265358979323846;
+  struct Walk {
+    const char* what;
+    double lat, lon;         // start, degrees
+    double dlat, dlon;       // one step of each leg, degrees
+  };
+  const Walk walks[] = {
+      {"north then east", 45.0, 7.0, 0.0004, 0.0005},
+      {"south then west, southern hemisphere", -40.0, -70.0, -0.0004, -0.0005},
+      {"north across the equator, then west", -1.0, 100.0, 0.0004, -0.0005},
+      {"south, then east across the date line", 61.0, 179.0, -0.0004, 0.0005},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.what);
+    TripStats s;
+    double want = 0;
+    double lat = w.lat, lon = w.lon;
+    auto add = [&](double to_lat, double to_lon) {
+      if (to_lon > 180) to_lon -= 360;
+      if (to_lon < -180) to_lon += 360;
+      TripSample p;
+      p.lat = trip_nano_minutes(to_lat);
+      p.lon = trip_nano_minutes(to_lon);
+      if (s.points > 0) {
+        const double p1 = lat * kPi / 180, p2 = to_lat * kPi / 180;
+        const double h = std::pow(std::sin((p2 - p1) / 2), 2) +
+                         std::cos(p1) * std::cos(p2) *
+                             std::pow(std::sin(std::remainder(to_lon - lon, 360) * kPi / 360), 2);
+        want += 2 * 6371008.8 * std::asin(std::sqrt(h));
+      }
+      trip_stats_add(s, p);
+      lat = to_lat;
+      lon = to_lon;
+    };
+    add(lat, lon);
+    for (int i = 0; i < 5000; ++i) add(lat + w.dlat, lon);   // 2 degrees, 44 m a step
+    for (int i = 0; i < 5000; ++i) add(lat, lon + w.dlon);   // 2.5 degrees of longitude
+    // The flat earth's cosine is within 0.01 degree of the latitude:
+    // 1.75e-4 * tan(latitude) of an east-west leg, under 2 here.
+    EXPECT_NEAR(trip_distance_m(s), want, want * 4e-4);
+  }
 }

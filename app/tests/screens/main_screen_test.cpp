@@ -562,10 +562,15 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("long track, new lowest");
   track_list_destroy(state.current_track);  // replaced as "Reset" does
   state.current_track = track_list_create();
-  main_screen_forget_tracks();
   compare("another new empty list");
   walk(0, 3, 0.001);
   compare("another new list, three points");
+  // Replaced and refilled between two passes: the new list and its points
+  // may take the old ones' addresses, the same head and the same last point.
+  track_list_destroy(state.current_track);
+  state.current_track = track_list_create();
+  walk(3, 6, 0.001);
+  compare("replaced and refilled between passes");
   // A list that outgrows its budget is thinned in place under the kept
   // positions; the main loop adds and draws, nothing else.
   TrackBudget budget;

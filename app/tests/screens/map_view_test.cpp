@@ -347,3 +347,39 @@ TEST(MapPlacerExact, StepsOnAndOffTheMap) {
     }
   }
 }
+
+// Tracks in every quadrant, on both zeros and beside the date line: the
+// frame takes in every point (none would be drawn if a bound took the wrong
+// sign), and the fixed-point placer puts each where map_position does.
+TEST(MapFrame, TracksInEveryQuadrantLieOnTheMap) {
+  // A small walk about each corner, in degrees of one hemisphere.
+  const double corners[][2] = {{0, 0}, {0, 179.97}, {45.5, 0}, {45.5, 7.5}, {0, 7.5},
+                               {89.97, 179.97}, {33.9, 180}};
+  for (const auto& screen : {std::pair<int, int>{320, 240}, {240, 320}}) {
+    for (const char* ns : {"N", "S"}) {
+      for (const char* ew : {"E", "W"}) {
+        for (const auto& c : corners) {
+          const std::string what = std::to_string(c[0]) + ns + " " + std::to_string(c[1]) + ew;
+          ListPtr list = new_list();
+          for (int i = 0; i < 40; ++i) {
+            // Steps of about 1 to 30 m, from the corner itself (a zero on
+            // either axis) into the hemisphere.
+            const double lat = std::min(c[0] + 0.0007 * i * (1 + std::sin(i)), 89.99);
+            const double lon = std::min(c[1] + 0.0005 * i * (1 + std::cos(i)), 180.0);
+            const std::string la = nmea(lat, false), lo = nmea(lon, true);
+            track_list_add_fix(list.get(), fix_of(line(la.c_str(), ns, lo.c_str(), ew)));
+          }
+          const MapFrame frame =
+              compute_map_frame(nullptr, list.get(), screen.first, screen.second);
+          std::vector<TrackPoint> points;
+          for (const TrackPoint* p = list->head; p != nullptr; p = p->next) {
+            int x, y;
+            EXPECT_TRUE(map_position(frame, *p, &x, &y)) << what << ": " << p->lat << " " << p->lon;
+            points.push_back(*p);
+          }
+          expect_same_pixels(frame, points, what);
+        }
+      }
+    }
+  }
+}
