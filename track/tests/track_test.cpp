@@ -365,6 +365,9 @@ TEST(TrackList, RecordedTrackLeavesAnOlderDaysTailOut) {
     EXPECT_EQ(l.points, c.points);
     EXPECT_EQ(l.stats.points, c.points);
     EXPECT_FLOAT_EQ(l.stats.lowest_m, 1200.0f);  // nothing of May's 870 m
+  }
+}
+
 // Whoever keeps something per point tells a list by its generation: new for
 // every list, even one at a freed list's address, and for every cut; only
 // appends keep it.

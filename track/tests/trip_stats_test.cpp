@@ -716,6 +716,8 @@ TEST(AscentFilter, NoiseModels) {
   const double hike_ascent = ascent_of(hike);
   std::printf("%-30s %5.1f m (%zu fixes)\n", "the sample hike", hike_ascent, hike.size());
   EXPECT_NEAR(hike_ascent, 770, 770 * 0.02);
+}
+
 // Walks whose statistics carry their state across many points (the kept
 // cosine of the latitude above all): long legs north or south, then east
 // or west, in every quadrant and across the equator and the date line,
