@@ -118,7 +118,7 @@ TEST(Svtstat, RefusesWhatItCannotRead) {
   root.write_file("/raw.nmea",
                   "$GPRMC,120000.00,A,4600.0000,N,00730.0000,E,2.0,0.0,150607,,*00\r\n"
                   "$GPGGA,120000.00,4600.0000,N,00730.0000,E,1,08,1.0,1000.0,M,48.0,M,,*00\r\n");
-  root.write_file("/junk.svt", std::string("\x01\x02 binary\nnot,a,track\n\xff", 30));
+  root.write_file("/junk.svt", "\x01\x02 binary\nnot,a,track\n\xff");
   for (const Case& c : cases) {
     RunResult r = svtstat(c.args);
     EXPECT_EQ(r.status, c.status) << c.err;
