@@ -211,9 +211,12 @@ namespace {
 enum class Elem { other, gpx, trk, trkseg, rte, point, value, extensions };
 
 // The values of a point element, as texts.
-enum Value { kEle, kTime, kGeoid, kFix, kSat, kHdop, kSpeed, kCourse, kLine, kValueCount };
-const char* const kValueNames[kValueCount] = {"ele",  "time",  "geoidheight", "fix", "sat",
-                                              "hdop", "speed", "course",      "line"};
+enum Value {
+  kEle, kTime, kGeoid, kFix, kSat, kHdop, kSpeed, kCourse, kLine, kEscapedLine, kValueCount
+};
+const char* const kValueNames[kValueCount] = {"ele",  "time",   "geoidheight", "fix",
+                                              "sat",  "hdop",   "speed",       "course",
+                                              "line", "escapedline"};
 constexpr int kFirstExtension = kSpeed;  // the values of our own namespace
 
 // The last point written, where the next leg starts.
@@ -372,13 +375,24 @@ void fill_leg(Collector* c, double lat, double lon, const Decimal& ele, double s
   }
 }
 
+// The receiver's line that svt2gpx wrote for the point, as it was, plain
+// or escaped (gpx_escape_line); false when there is none or it is no escape.
+bool receivers_line(const ReadState& s, std::string* line) {
+  if (s.has_value[kLine]) {
+    *line = s.values[kLine];
+    return true;
+  }
+  return s.has_value[kEscapedLine] && gpx_unescape_line(s.values[kEscapedLine], line);
+}
+
 void finish_point(ReadState* s) {
   Collector& c = s->collectors[s->kind];
   ++c.seen;
   if (!c.error.empty()) return;
   FixRecord record;
   bool receiver = false;
-  if (s->has_value[kLine] && s->has_lat && s->has_lon && record_from_line(s->values[kLine], &record) &&
+  std::string line;
+  if (s->has_lat && s->has_lon && receivers_line(*s, &line) && record_from_line(line, &record) &&
       line_agrees(*s, record)) {
     receiver = true;
   } else {

@@ -104,25 +104,6 @@ std::string xml_safe(const std::string& s) {
   return out;
 }
 
-// True when XML holds the text as it is (xml_safe would change nothing).
-bool xml_safe_as_is(const std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.c_str());
-  int left = static_cast<int>(s.size());
-  while (left > 0) {
-    if (*p >= 0x20 && *p < 0x80) {  // the usual case: plain ASCII
-      ++p;
-      --left;
-      continue;
-    }
-    int len = left;
-    const int c = xmlGetUTF8Char(p, &len);
-    if (c < 0 || len <= 0 || !xmlIsCharQ(c)) return false;
-    p += len;
-    left -= len;
-  }
-  return true;
-}
-
 struct Writer {
   xmlTextWriterPtr w;
   bool ok = true;
@@ -167,8 +148,10 @@ void write_point(Writer* wr, const GpxPoint& p) {
     wr->extension("course", p.course);
     // The receiver's own texts, for a lossless way back to the track file.
     if (!p.line.empty()) {
-      wr->check(xmlTextWriterWriteElementNS(wr->w, X("selvaro"), X("line"), nullptr,
-                                            X(p.line.c_str())));
+      const bool plain = gpx_line_is_plain(p.line);
+      wr->check(xmlTextWriterWriteElementNS(
+          wr->w, X("selvaro"), X(plain ? "line" : "escapedline"), nullptr,
+          X(plain ? p.line.c_str() : gpx_escape_line(p.line).c_str())));
     }
     wr->check(xmlTextWriterEndElement(wr->w));
   }
@@ -198,25 +181,7 @@ void write_waypoint(Writer* wr, const GpxWaypoint& w) {
   wr->check(xmlTextWriterEndElement(wr->w));
 }
 
-struct Bounds {
-  double min_lat = 90, max_lat = -90, min_lon = 180, max_lon = -180;
-  bool any = false;
-  void add(double lat, double lon) {
-    any = true;
-    min_lat = std::min(min_lat, lat);
-    max_lat = std::max(max_lat, lat);
-    min_lon = std::min(min_lon, lon);
-    max_lon = std::max(max_lon, lon);
-  }
-};
-
-void write_metadata(Writer* wr, const std::vector<GpxTrack>& tracks,
-                    const std::vector<GpxWaypoint>& waypoints, const UtcTime* now) {
-  Bounds b;
-  for (const GpxTrack& t : tracks) {
-    for (const GpxPoint& p : t.points) b.add(p.lat, p.lon);
-  }
-  for (const GpxWaypoint& w : waypoints) b.add(w.lat, w.lon);
+void write_metadata(Writer* wr, const GpxBounds& b, const UtcTime* now) {
   if (now == nullptr && !b.any) return;
   wr->check(xmlTextWriterStartElement(wr->w, X("metadata")));
   if (now != nullptr) {
@@ -262,8 +227,68 @@ bool is_track_point(const FixRecord& record) {
   return true;
 }
 
-FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {
-  if (!is_track_point(r)) return FixPoint::skipped;
+void GpxBounds::add(double lat, double lon) {
+  any = true;
+  min_lat = std::min(min_lat, lat);
+  max_lat = std::max(max_lat, lat);
+  min_lon = std::min(min_lon, lon);
+  max_lon = std::max(max_lon, lon);
+}
+
+bool gpx_line_is_plain(const std::string& line) {
+  for (const char c : line) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
+std::string gpx_escape_line(const std::string& line) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(line.size() + 16);
+  for (const char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 0x20 && b < 0x7f && b != '%') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
+bool gpx_unescape_line(const std::string& text, std::string* line) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
+  line->clear();
+  for (std::size_t i = first; first != std::string::npos && i < end; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b <= 0x20 || b >= 0x7f) return false;
+    if (b != '%') {
+      *line += text[i];
+      continue;
+    }
+    const int high = i + 2 < end ? hex(text[i + 1]) : -1;
+    const int low = i + 2 < end ? hex(text[i + 2]) : -1;
+    if (high < 0 || low < 0) return false;
+    *line += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
+namespace {
+
+// A fix line that is a track point (is_track_point) to its GPX point.
+FixPoint point_of_track_fix(const FixRecord& r, GpxPoint* out) {
   GpxPoint p;
   if (!nmea_angle_degrees(r.latitude, r.lat_hemisphere, &p.lat) ||
       !nmea_angle_degrees(r.longitude, r.lon_hemisphere, &p.lon)) {
@@ -293,9 +318,15 @@ FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {
   char line[kFixLineMax + 2];
   const int n = fix_line_text(r, line, sizeof line);
   p.line.assign(line, static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-  if (!xml_safe_as_is(p.line)) p.line.clear();
   *out = std::move(p);
   return FixPoint::point;
+}
+
+}  // namespace
+
+FixPoint gpx_point_from_fix(const FixRecord& r, GpxPoint* out) {
+  if (!is_track_point(r)) return FixPoint::skipped;
+  return point_of_track_fix(r, out);
 }
 
 GpxPointTexts gpx_point_texts(const GpxPoint& p) {
@@ -336,23 +367,79 @@ double distance_metres(double lat1, double lon1, double lat2, double lon2) {
   return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+bool SegmentSplitter::breaks_before(const GpxPoint& p) {
+  if (!p.has_time) return false;
+  bool breaks = false;
+  if (has_last) {
+    const double dt = seconds_between(last_time, p.time);
+    const double d = distance_metres(last_lat, last_lon, p.lat, p.lon);
+    // The trip figures break the track at the same steps.
+    const double dt_ms = std::fmax(-1.0, std::fmin(dt * 1000, 1e15));
+    const long long gap_ms = std::llround(std::fmin(rule.gap_seconds * 1000, 1e15));
+    breaks = track_step_breaks(std::llround(dt_ms), std::llround(std::fmin(d * 1e6, 1e17)), gap_ms);
+  }
+  has_last = true;
+  last_lat = p.lat;
+  last_lon = p.lon;
+  last_time = p.time;
+  return breaks;
+}
+
 void split_segments(GpxTrack* track, const SegmentRule& rule) {
-  const GpxPoint* last = nullptr;  // the last point with a time
-  for (GpxPoint& p : track->points) {
-    p.new_segment = false;
-    if (!p.has_time) continue;
-    if (last != nullptr) {
-      const double dt = seconds_between(last->time, p.time);
-      const double d = distance_metres(last->lat, last->lon, p.lat, p.lon);
-      // The trip figures break the track at the same steps.
-      const double dt_ms = std::fmax(-1.0, std::fmin(dt * 1000, 1e15));
-      const long long gap_ms = std::llround(std::fmin(rule.gap_seconds * 1000, 1e15));
-      if (track_step_breaks(std::llround(dt_ms), std::llround(std::fmin(d * 1e6, 1e17)), gap_ms)) {
-        p.new_segment = true;
+  SegmentSplitter splitter;
+  splitter.rule = rule;
+  for (GpxPoint& p : track->points) p.new_segment = splitter.breaks_before(p);
+}
+
+int read_svt_points(std::FILE* f, const std::string& path, long long byte_limit,
+                    SvtReadCounts* counts, const std::function<void(const GpxPoint&)>& on_point,
+                    std::string* error, Progress* progress, std::FILE* warn) {
+  *counts = SvtReadCounts{};
+  struct stat st {};
+  const long long size =
+      fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
+  const long long total = byte_limit >= 0 ? byte_limit : size;
+  // The map's rule: a reference track prepared by hand or converted from
+  // GPX keeps its forgiving reading; a recorded track takes only lines of
+  // the daemon's record shape, as power loss can leave torn records, and
+  // no older day's records after a newer one (a power cut's stale tail).
+  const bool forgiving = !svt_is_recorded_track(path);
+  RecordedDays days;
+  FixRecord record;
+  GpxPoint point;
+  int read;
+  while ((byte_limit < 0 || ftello(f) < byte_limit) &&
+         (read = read_recorded_line(f, record)) != -1) {
+    ++counts->lines;
+    if ((counts->lines & 0xfff) == 0 && progress != nullptr) {
+      progress_update(progress, path.c_str(), total > 0 ? ftello(f) : counts->lines, total,
+                      total > 0 ? "bytes" : "lines");
+    }
+    if ((read == 0 && !forgiving) || !is_track_point(record)) continue;
+    if (!forgiving && !recorded_fix_takes_day(days, record)) {
+      if (counts->older_days++ == 0) counts->first_older_line = counts->lines;
+      continue;
+    }
+    const FixPoint kind = point_of_track_fix(record, &point);
+    if (kind == FixPoint::point) {
+      ++counts->points;
+      on_point(point);
+    } else if (kind == FixPoint::out_of_range) {
+      // One bad line must not cost the day's track.
+      ++counts->bad_lines;
+      if (warn != nullptr) {
+        std::fprintf(warn, "svt2gpx: %s:%lld: position %s,%s,%s,%s is out of range; line skipped\n",
+                     path.c_str(), counts->lines, record.latitude, record.lat_hemisphere,
+                     record.longitude, record.lon_hemisphere);
       }
     }
-    last = &p;
   }
+  counts->bytes = ftello(f);
+  if (std::ferror(f)) {
+    *error = path + ": read error: " + std::strerror(errno);
+    return -1;
+  }
+  return 0;
 }
 
 int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
@@ -368,66 +455,46 @@ int load_svt_track(const std::string& path, GpxTrack* track, std::string* error,
     *error = path + ": is a directory";
     return -1;
   }
-  const long long total = S_ISREG(st.st_mode) ? static_cast<long long>(st.st_size) : 0;
   track->name = track_name_from_path(path);
   track->points.clear();
-  track->lines = 0;
-  track->bad_lines = 0;
-  // Fix lines are rarely shorter than 60 bytes: one allocation, no copies.
-  track->points.reserve(static_cast<std::size_t>(total / 60));
-  // The map's rule: a reference track prepared by hand or converted from
-  // GPX keeps its forgiving reading; a recorded track takes only lines of
-  // the daemon's record shape, as power loss can leave torn records.
-  const bool forgiving = !svt_is_recorded_track(path);
-  FixRecord record;
-  GpxPoint point;
-  int rc = 0;
-  int read;
-  while ((read = read_recorded_line(f, record)) != -1) {
-    ++track->lines;
-    if (read == 0 && !forgiving) continue;
-    if ((track->lines & 0xfff) == 0 && progress != nullptr) {
-      progress_update(progress, path.c_str(), total > 0 ? ftello(f) : track->lines, total,
-                      total > 0 ? "bytes" : "lines");
-    }
-    const FixPoint kind = gpx_point_from_fix(record, &point);
-    if (kind == FixPoint::point) {
-      track->points.push_back(std::move(point));
-    } else if (kind == FixPoint::out_of_range) {
-      // One bad line must not cost the day's track.
-      ++track->bad_lines;
-      if (warn != nullptr) {
-        std::fprintf(warn, "svt2gpx: %s:%lld: position %s,%s,%s,%s is out of range; line skipped\n",
-                     path.c_str(), track->lines, record.latitude, record.lat_hemisphere,
-                     record.longitude, record.lon_hemisphere);
-      }
-    }
-  }
-  if (rc == 0 && std::ferror(f)) {
-    *error = path + ": read error: " + std::strerror(errno);
-    rc = -1;
-  }
+  SvtReadCounts counts;
+  const int rc = read_svt_points(
+      f, path, -1, &counts, [track](const GpxPoint& p) { track->points.push_back(p); }, error,
+      progress, warn);
   std::fclose(f);
+  track->lines = counts.lines;
+  track->bad_lines = counts.bad_lines;
   return rc;
 }
 
-int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
-              Progress* progress, const std::vector<GpxWaypoint>& waypoints,
-              const UtcTime* now_utc) {
-  long long total = 0;
-  for (const GpxTrack& t : tracks) total += static_cast<long long>(t.points.size());
-  long long written = 0;
+struct GpxStreamWriter::State {
+  Writer wr{nullptr};
+  bool first_point = true;
+};
+
+GpxStreamWriter::~GpxStreamWriter() {
+  if (state_ == nullptr) return;
+  xmlFreeTextWriter(state_->wr.w);
+  delete state_;
+}
+
+int GpxStreamWriter::start(std::FILE* out, const GpxBounds& bounds,
+                           const std::vector<GpxWaypoint>& waypoints, const UtcTime* now_utc,
+                           std::string* error) {
   xmlOutputBufferPtr buffer = xmlOutputBufferCreateFile(out, nullptr);
   if (buffer == nullptr) {
     *error = "cannot start the XML writer";
     return -1;
   }
-  Writer wr{xmlNewTextWriter(buffer)};
-  if (wr.w == nullptr) {
+  xmlTextWriterPtr w = xmlNewTextWriter(buffer);
+  if (w == nullptr) {
     xmlOutputBufferClose(buffer);
     *error = "cannot start the XML writer";
     return -1;
   }
+  state_ = new State;
+  state_->wr.w = w;
+  Writer& wr = state_->wr;
   xmlTextWriterSetIndent(wr.w, 1);
   xmlTextWriterSetIndentString(wr.w, X("  "));
   wr.check(xmlTextWriterStartDocument(wr.w, "1.0", "UTF-8", nullptr));
@@ -439,32 +506,80 @@ int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* 
   wr.check(xmlTextWriterWriteAttribute(
       wr.w, X("xsi:schemaLocation"),
       X("http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd")));
-  write_metadata(&wr, tracks, waypoints, now_utc);
-  for (const GpxWaypoint& w : waypoints) write_waypoint(&wr, w);
-  for (const GpxTrack& t : tracks) {
-    wr.check(xmlTextWriterStartElement(wr.w, X("trk")));
-    wr.element("name", xml_safe(t.name).c_str());
-    wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
-    for (const GpxPoint& p : t.points) {
-      if (p.new_segment && &p != &t.points.front()) {
-        wr.check(xmlTextWriterEndElement(wr.w));
-        wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
-      }
-      write_point(&wr, p);
-      if ((++written & 0xfff) == 0 && progress != nullptr) {
-        progress_update(progress, "writing", written, total, "points");
-      }
-    }
-    wr.check(xmlTextWriterEndElement(wr.w));
-    wr.check(xmlTextWriterEndElement(wr.w));
-  }
-  wr.check(xmlTextWriterEndDocument(wr.w));
-  xmlFreeTextWriter(wr.w);  // flushes and frees the buffer
+  write_metadata(&wr, bounds, now_utc);
+  for (const GpxWaypoint& wp : waypoints) write_waypoint(&wr, wp);
   if (!wr.ok) {
     *error = "the XML writer failed";
     return -1;
   }
   return 0;
+}
+
+void GpxStreamWriter::start_track(const std::string& name) {
+  Writer& wr = state_->wr;
+  wr.check(xmlTextWriterStartElement(wr.w, X("trk")));
+  wr.element("name", xml_safe(name).c_str());
+  wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
+  state_->first_point = true;
+}
+
+void GpxStreamWriter::point(const GpxPoint& p, bool new_segment) {
+  Writer& wr = state_->wr;
+  if (new_segment && !state_->first_point) {
+    wr.check(xmlTextWriterEndElement(wr.w));
+    wr.check(xmlTextWriterStartElement(wr.w, X("trkseg")));
+  }
+  state_->first_point = false;
+  write_point(&wr, p);
+}
+
+void GpxStreamWriter::end_track() {
+  Writer& wr = state_->wr;
+  wr.check(xmlTextWriterEndElement(wr.w));
+  wr.check(xmlTextWriterEndElement(wr.w));
+}
+
+int GpxStreamWriter::finish(std::string* error) {
+  bool ok = false;
+  if (state_ != nullptr) {
+    Writer& wr = state_->wr;
+    wr.check(xmlTextWriterEndDocument(wr.w));
+    xmlFreeTextWriter(wr.w);  // flushes and frees the buffer
+    ok = wr.ok;
+    delete state_;
+    state_ = nullptr;
+  }
+  if (!ok) {
+    *error = "the XML writer failed";
+    return -1;
+  }
+  return 0;
+}
+
+int write_gpx(std::FILE* out, const std::vector<GpxTrack>& tracks, std::string* error,
+              Progress* progress, const std::vector<GpxWaypoint>& waypoints,
+              const UtcTime* now_utc) {
+  long long total = 0;
+  GpxBounds bounds;
+  for (const GpxTrack& t : tracks) {
+    total += static_cast<long long>(t.points.size());
+    for (const GpxPoint& p : t.points) bounds.add(p.lat, p.lon);
+  }
+  for (const GpxWaypoint& w : waypoints) bounds.add(w.lat, w.lon);
+  GpxStreamWriter writer;
+  if (writer.start(out, bounds, waypoints, now_utc, error) != 0) return -1;
+  long long written = 0;
+  for (const GpxTrack& t : tracks) {
+    writer.start_track(t.name);
+    for (const GpxPoint& p : t.points) {
+      writer.point(p, p.new_segment);
+      if ((++written & 0xfff) == 0 && progress != nullptr) {
+        progress_update(progress, "writing", written, total, "points");
+      }
+    }
+    writer.end_track();
+  }
+  return writer.finish(error);
 }
 
 int load_bookmarks(const std::string& path, std::vector<GpxWaypoint>* out, long long* bad_lines,

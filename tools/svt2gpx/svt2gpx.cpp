@@ -113,6 +113,120 @@ UtcTime now_utc() {
   return utc_from_seconds(static_cast<long long>(std::time(nullptr)));
 }
 
+// A track file, read twice: once for the bounds and counts, once to write.
+struct Input {
+  std::string path;
+  std::FILE* spool = nullptr;  // a pipe's bytes, kept for the second pass
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  long long bytes = 0;   // what the first pass read: the second reads no more
+  long long points = 0;  // what the first pass found
+  bool opened = false;   // by the first pass
+  Input() = default;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input() {
+    if (spool != nullptr) std::fclose(spool);
+  }
+};
+
+// The file at in->path, open at its start; null with a message. A file
+// that cannot be read twice (a pipe) is copied to a temporary file first.
+std::FILE* open_input(Input* in, std::string* error) {
+  if (in->spool != nullptr) {
+    std::rewind(in->spool);
+    return in->spool;
+  }
+  const bool again = in->opened;
+  struct stat st {};
+  if (!again && stat(in->path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const std::string refusal = refuse_gpx_input(in->path);
+    if (!refusal.empty()) {
+      *error = refusal;
+      return nullptr;
+    }
+  }
+  std::FILE* f = std::fopen(in->path.c_str(), "re");
+  if (f == nullptr || fstat(fileno(f), &st) != 0) {
+    *error = in->path + ": " + std::strerror(errno);
+    if (f != nullptr) std::fclose(f);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    *error = in->path + ": is a directory";
+    return nullptr;
+  }
+  if (again) {
+    if (static_cast<unsigned long long>(st.st_dev) != in->device ||
+        static_cast<unsigned long long>(st.st_ino) != in->inode || st.st_size < in->bytes) {
+      std::fclose(f);
+      *error = in->path + ": changed while it was converted";
+      return nullptr;
+    }
+    return f;
+  }
+  in->opened = true;
+  in->device = static_cast<unsigned long long>(st.st_dev);
+  in->inode = static_cast<unsigned long long>(st.st_ino);
+  if (S_ISREG(st.st_mode)) return f;
+  in->spool = std::tmpfile();
+  char buf[65536];
+  std::size_t n = 0;
+  while (in->spool != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (std::fwrite(buf, 1, n, in->spool) != n) break;
+  }
+  const bool failed = in->spool == nullptr || std::ferror(f) || std::ferror(in->spool) ||
+                      std::fflush(in->spool) != 0;
+  std::fclose(f);
+  if (failed) {
+    *error = in->path + ": cannot keep a copy of it for the second pass: " + std::strerror(errno);
+    return nullptr;
+  }
+  std::rewind(in->spool);
+  return in->spool;
+}
+
+void close_input(const Input& in, std::FILE* f) {
+  if (f != in.spool) std::fclose(f);
+}
+
+// The second pass: the document, one track after the other as the lines
+// come. A file must give the points the first pass found.
+int write_tracks(std::FILE* stream, std::vector<Input>& tracks, const GpxBounds& bounds,
+                 const std::vector<GpxWaypoint>& waypoints, const UtcTime& now,
+                 const SegmentRule& rule, long long total, Progress* progress,
+                 long long* segments, std::string* error) {
+  GpxStreamWriter writer;
+  if (writer.start(stream, bounds, waypoints, &now, error) != 0) return -1;
+  long long written = 0;
+  for (Input& in : tracks) {
+    std::FILE* f = open_input(&in, error);
+    if (f == nullptr) return -1;
+    writer.start_track(track_name_from_path(in.path));
+    SegmentSplitter splitter;
+    splitter.rule = rule;
+    SvtReadCounts counts;
+    const int rc = read_svt_points(
+        f, in.path, in.bytes, &counts,
+        [&](const GpxPoint& p) {
+          const bool new_segment = splitter.breaks_before(p);
+          *segments += new_segment || counts.points == 1;
+          writer.point(p, new_segment);
+          if ((++written & 0xfff) == 0) progress_update(progress, "writing", written, total, "points");
+        },
+        error, nullptr, nullptr);
+    close_input(in, f);
+    if (rc != 0) return -1;
+    if (counts.points != in.points || counts.bytes != in.bytes) {
+      *error = in.path + ": changed while it was converted";
+      return -1;
+    }
+    writer.end_track();
+  }
+  return writer.finish(error);
+}
+
 int run(int argc, char** argv) {
   std::vector<std::string> inputs;
   std::string output;
@@ -163,30 +277,49 @@ int run(int argc, char** argv) {
     if (!bookmarks_given && bookmarks.empty()) bookmarks = found_bookmarks;
   }
 
-  // Every file is read and checked before the first byte is written.
+  // Every file is read and checked before the first byte is written: a
+  // first pass finds the bounds that the metadata holds ahead of the
+  // tracks, a second writes the points as they come, so that a track of
+  // any length costs no memory.
   Progress progress;
   progress_start(&progress, "svt2gpx");
-  std::vector<GpxTrack> tracks(files.size());
+  std::vector<Input> tracks(files.size());
+  GpxBounds bounds;
   long long points = 0;
   long long bad_lines = 0;
   std::string error;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string refusal = refuse_gpx_input(files[i]);
-    if (!refusal.empty()) {
-      std::fprintf(stderr, "svt2gpx: %s\n", refusal.c_str());
-      return 1;
-    }
-    if (load_svt_track(files[i], &tracks[i], &error, &progress) != 0) {
+    Input& in = tracks[i];
+    in.path = files[i];
+    std::FILE* f = open_input(&in, &error);
+    if (f == nullptr) {
       std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
       return 1;
     }
-    if (tracks[i].points.empty()) {
-      std::fprintf(stderr, "svt2gpx: %s: no positions in %lld lines; the track is empty\n",
-                   files[i].c_str(), tracks[i].lines);
+    SvtReadCounts counts;
+    const int rc = read_svt_points(
+        f, in.path, -1, &counts, [&bounds](const GpxPoint& p) { bounds.add(p.lat, p.lon); },
+        &error, &progress);
+    close_input(in, f);
+    if (rc != 0) {
+      std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
+      return 1;
     }
-    split_segments(&tracks[i], rule);
-    points += static_cast<long long>(tracks[i].points.size());
-    bad_lines += tracks[i].bad_lines;
+    in.bytes = counts.bytes;
+    in.points = counts.points;
+    if (counts.points == 0) {
+      std::fprintf(stderr, "svt2gpx: %s: no positions in %lld lines; the track is empty\n",
+                   in.path.c_str(), counts.lines);
+    }
+    if (counts.older_days > 0) {
+      std::fprintf(stderr,
+                   "svt2gpx: %s:%lld: %s of an earlier day than the record before left out, "
+                   "as on the map (an older track's bytes behind a power cut)\n",
+                   in.path.c_str(), counts.first_older_line,
+                   counted(counts.older_days, "record").c_str());
+    }
+    points += counts.points;
+    bad_lines += counts.bad_lines;
   }
   std::vector<GpxWaypoint> waypoints;
   if (!bookmarks.empty() &&
@@ -194,13 +327,16 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
     return 1;
   }
+  for (const GpxWaypoint& w : waypoints) bounds.add(w.lat, w.lon);
   Output out;
   if (output_open(&out, output, &error) != 0) {
     std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
     return 1;
   }
   const UtcTime now = now_utc();
-  if (write_gpx(out.stream, tracks, &error, &progress, waypoints, &now) != 0) {
+  long long segments = 0;
+  if (write_tracks(out.stream, tracks, bounds, waypoints, now, rule, points, &progress, &segments,
+                   &error) != 0) {
     output_abort(&out);
     std::fprintf(stderr, "svt2gpx: %s\n", error.c_str());
     return 1;
@@ -211,10 +347,6 @@ int run(int argc, char** argv) {
   }
   progress_finish(&progress, points, "points");
   if (bad_lines > 0) {
-    long long segments = 0;
-    for (const GpxTrack& t : tracks) {
-      for (std::size_t k = 0; k < t.points.size(); ++k) segments += k == 0 || t.points[k].new_segment;
-    }
     std::fprintf(stderr, "svt2gpx: %s, %s in %s, %s; %s skipped\n",
                  counted(static_cast<long long>(tracks.size()), "track").c_str(),
                  counted(points, "point").c_str(), counted(segments, "segment").c_str(),
