@@ -439,3 +439,96 @@ TEST(GpxTools, GpsbabelReadsOurSegmentsAndWaypoints) {
            std::string(GPX_TEST_DATA_DIR) + "/gpx11-subset.xsd", root.path("/ours.gpx")});
   EXPECT_EQ(r.status, 0) << "xmllint: " << r.err;
 }
+
+// A receiver's free field may hold any byte but the separators: the
+// daemon records it as it came, and the round trip gives such a line back
+// byte for byte (course 045.5 stays 045.5), escaped in our extension while
+// the standard elements stay what they are for any line.
+TEST(GpxTools, LinesWithAnyBytesComeBackByteForByte) {
+  const char* const variations[] = {
+      "3.1",              // plain ASCII, for comparison
+      "3.1\xB0",          // a Latin-1 degree sign
+      "3.1\xC2\xB0",      // a UTF-8 degree sign
+      "\x01\x7F\x1B[0m",  // control bytes
+      "\xC0\x80\xFF\xFE", // bytes that are never UTF-8
+      "50%41\t",          // a percent sign and a tab
+  };
+  std::string nmea;
+  int second = 0;
+  for (const char* v : variations) {
+    char time[16];
+    std::snprintf(time, sizeof time, "0810%02d.00", second++);
+    nmea += std::string("$GPGGA,") + time + ",4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,,*47\r\n" +
+            "$GPRMC," + time + ",A,4629.2283,N,00736.7468,E,2.35,045.5,200823," + v + ",E*00\r\n";
+  }
+  // The daemon's own parser makes the records, one a cycle.
+  std::FILE* feed = fmemopen(const_cast<char*>(nmea.data()), nmea.size(), "r");
+  ASSERT_NE(feed, nullptr);
+  std::vector<FixRecord> records;
+  for (std::size_t i = 0; i < std::size(variations); ++i) {
+    FixRecord r;
+    parse_nmea_stream(feed, r);
+    EXPECT_EQ(std::string(r.magnetic_variation), variations[i]);
+    records.push_back(r);
+  }
+  std::fclose(feed);
+  const std::string svt = svt_text(records);
+
+  TempRoot root;
+  root.write_file("/current.svt", svt);
+  RunResult r = run({"svt2gpx", "-o", root.path("/all.gpx"), root.path("/current.svt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string gpx = root.read_file("/all.gpx");
+  EXPECT_NE(gpx.find("<selvaro:line>081000.00,4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,"
+                     "A,2.35,045.5,200823,3.1</selvaro:line>"),
+            std::string::npos)
+      << gpx;
+  EXPECT_NE(gpx.find("<selvaro:escapedline>081001.00,4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,"
+                     "48.3,M,A,2.35,045.5,200823,3.1%B0</selvaro:escapedline>"),
+            std::string::npos)
+      << gpx;
+  // Every point has the same standard elements as a plain line gives.
+  std::size_t points = 0;
+  for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos; at = gpx.find("<trkpt", at + 1)) {
+    ++points;
+    const std::string point = gpx.substr(at, gpx.find("<extensions>", at) - at);
+    EXPECT_EQ(point.substr(point.find(">")),
+              ">\n        <ele>1185.3</ele>\n        <time>2023-08-20T08:10:0" +
+                  std::to_string(points - 1) +
+                  ".00Z</time>\n        <geoidheight>48.3</geoidheight>\n        <fix>3d</fix>\n"
+                  "        <sat>8</sat>\n        <hdop>1.3</hdop>\n        ")
+        << point;
+  }
+  EXPECT_EQ(points, std::size(variations));
+  r = run({"xmllint", "--noout", "--nonet", "--schema",
+           std::string(GPX_TEST_DATA_DIR) + "/gpx11-subset.xsd", root.path("/all.gpx")});
+  EXPECT_EQ(r.status, 0) << "xmllint (Debian libxml2-utils): " << r.err;
+
+  r = run({"gpx2svt", root.path("/all.gpx")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, svt);
+}
+
+// A pipe cannot be read twice: svt2gpx keeps its bytes for the second pass
+// and writes the same track as from the file.
+TEST(GpxTools, Svt2gpxReadsAPipe) {
+  TempRoot root;
+  std::string tricky;
+  for (const char* line : kTrickyLines) tricky += std::string(line) + "\n";
+  root.write_file("/tricky.svt", tricky);
+  RunResult from_file = run({"svt2gpx", root.path("/tricky.svt")});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  RunResult from_pipe =
+      run({"sh", "-c", "cat \"$1\" | \"$2\" /dev/stdin", "sh", root.path("/tricky.svt"),
+           program_path("svt2gpx")});
+  ASSERT_EQ(from_pipe.status, 0) << from_pipe.err;
+  auto after = [](const std::string& gpx, const char* from) {
+    const std::size_t at = gpx.find(from);
+    return at == std::string::npos ? std::string() : gpx.substr(at);
+  };
+  EXPECT_NE(after(from_file.out, "<trkseg>"), "");
+  EXPECT_EQ(after(from_pipe.out, "<trkseg>"), after(from_file.out, "<trkseg>"));
+  EXPECT_EQ(after(from_pipe.out, "<bounds").substr(0, 120),
+            after(from_file.out, "<bounds").substr(0, 120));
+}

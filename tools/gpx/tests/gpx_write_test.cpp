@@ -446,3 +446,106 @@ TEST(Svt2gpx, EachToolRefusesTheOthersInput) {
                        ": a track file, not GPX: svt2gpx converts track files to GPX\n");
   EXPECT_EQ(root.read_file("/out"), "old");
 }
+
+// A line that is not printable ASCII travels escaped, in printable ASCII
+// without blanks, and comes back to the byte; a text that is no escape is
+// refused, never half taken.
+TEST(GpxLine, EscapesWhatXmlCannotHoldAndGivesItBack) {
+  struct Case {
+    std::string line;
+    bool plain;
+    std::string escaped;
+  } cases[] = {
+      {"134510.000,4530.1234,N,,045.5,150607,", true, "134510.000,4530.1234,N,,045.5,150607,"},
+      {"a b", true, "a%20b"},
+      {"3.1\xB0", false, "3.1%B0"},             // Latin-1 degree sign
+      {"\xC2\xB0", false, "%C2%B0"},             // UTF-8 degree sign
+      {"\x01\x7F\t\x1F", false, "%01%7F%09%1F"},  // control bytes
+      {"\xC0\x80\xFF\xFE", false, "%C0%80%FF%FE"},  // never UTF-8
+      {"50%", true, "50%25"},
+      {std::string("a\0b", 3), false, "a%00b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gpx_line_is_plain(c.line), c.plain) << c.escaped;
+    const std::string escaped = gpx_escape_line(c.line);
+    EXPECT_EQ(escaped, c.escaped);
+    std::string back;
+    ASSERT_TRUE(gpx_unescape_line(escaped, &back)) << escaped;
+    EXPECT_EQ(back, c.line) << escaped;
+    ASSERT_TRUE(gpx_unescape_line("\n        " + escaped + "\n      ", &back)) << escaped;
+    EXPECT_EQ(back, c.line) << "indented " << escaped;
+  }
+  std::string back;
+  EXPECT_TRUE(gpx_unescape_line("%b0%B0", &back));
+  EXPECT_EQ(back, "\xB0\xB0");
+  for (const char* bad : {"%", "%4", "%G0", "a%2", "a b", "\xB0", "a\x01", "%%41"}) {
+    EXPECT_FALSE(gpx_unescape_line(bad, &back)) << bad;
+  }
+}
+
+// The byte limit of the second pass: lines that start beyond what the first
+// pass read (the daemon appended since) are left for next time.
+TEST(Svt2gpx, ReadsNoLineBeyondTheFirstPass) {
+  TempRoot root;
+  const std::string a = fix_at("120000", "150607", 0);
+  const std::string b = fix_at("120001", "150607", 1);
+  root.write_file("/current.svt", a + b + fix_at("120002", "150607", 2));
+  std::FILE* f = std::fopen(root.path("/current.svt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  SvtReadCounts counts;
+  std::string error;
+  std::vector<std::string> lines;
+  const auto take = [&lines](const GpxPoint& p) { lines.push_back(p.line + "\n"); };
+  ASSERT_EQ(read_svt_points(f, "current.svt", static_cast<long long>((a + b).size()), &counts, take,
+                            &error, nullptr),
+            0)
+      << error;
+  std::fclose(f);
+  EXPECT_EQ(lines, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(counts.points, 2);
+  EXPECT_EQ(counts.bytes, static_cast<long long>((a + b).size()));
+}
+
+// A recorded track leaves out a valid fix of an earlier day than the record
+// before it (an older track's bytes behind a power cut), as the map and the
+// trip figures do: the same points as the track loader, and a word on
+// standard error. Any other file keeps every line.
+TEST(Svt2gpx, LeavesOutAnOlderDayAsTheTrackLoaderDoes) {
+  TempRoot root;
+  root.mkdirs("/tracks");
+  std::string v_older = fix_at("120003", "010107", 3);
+  v_older.replace(v_older.find(",A,"), 3, ",V,");
+  const std::string text = fix_at("120000", "150607", 0) + fix_at("120001", "150607", 1) +
+                           fix_at("120002", "140607", 2) + v_older +
+                           fix_at("120004", "140607", 4) + fix_at("120005", "150607", 5) +
+                           fix_at("000001", "160607", 6);
+  root.write_file("/tracks/current.svt", text);
+  root.write_file("/tracks/reference.svt", text);
+  auto trkpts = [](const std::string& gpx) {
+    std::size_t n = 0;
+    for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos; at = gpx.find("<trkpt", at + 1)) ++n;
+    return static_cast<long>(n);
+  };
+  for (const char* name : {"/tracks/current.svt", "/tracks/reference.svt"}) {
+    const bool recorded = std::string(name) == "/tracks/current.svt";
+    TrackList* list = track_list_create();
+    ASSERT_NE(list, nullptr);
+    track_list_load(list, root.path(name).c_str(),
+                    recorded ? TrackLines::kWholeOnly : TrackLines::kAny);
+    const long loaded = track_list_count(list);
+    track_list_destroy(list);
+    EXPECT_EQ(loaded, recorded ? 5 : 7) << name;
+
+    RunResult r = run_program(program_path("svt2gpx"), {"svt2gpx", root.path(name)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(trkpts(r.out), loaded) << name;
+    EXPECT_EQ(r.out.find("<time>2007-06-14T12:00:02Z</time>") == std::string::npos, recorded);
+    if (recorded) {
+      EXPECT_EQ(r.err, "svt2gpx: " + root.path(name) +
+                           ":3: 2 records of an earlier day than the record before left out, as "
+                           "on the map (an older track's bytes behind a power cut)\n");
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
