@@ -33,7 +33,9 @@ const char kUsage[] =
     "--bookmarks FILE: the bookmarks of FILE as waypoints.\n"
     "A line GPX cannot hold is skipped with its FILE:LINE, and counted.\n"
     "As on the map, a recorded track (current.svt, past-N.svt) keeps only whole\n"
-    "records of the daemon; any other file every line with a position.\n";
+    "records of the daemon, and none of an earlier day than the record before\n"
+    "(named on standard error); any other file every line with a position.\n"
+    "Each point carries the receiver's line, which gpx2svt gives back.\n";
 
 int usage_error(const char* what) {
   std::fprintf(stderr, "svt2gpx: %s\n%s", what, kUsage);
