@@ -2,7 +2,9 @@
 #include <libxml/parser.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -132,6 +134,19 @@ struct Input {
   }
 };
 
+// A file of our own in TMPDIR (else /tmp) that goes away when closed; null
+// when none could be made.
+std::FILE* temporary_file() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/svt2gpx-XXXXXX";
+  const int fd = mkostemp(&path[0], O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  unlink(path.c_str());
+  std::FILE* f = fdopen(fd, "w+");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
 // The file at in->path, open at its start; null with a message. A file
 // that cannot be read twice (a pipe) is copied to a temporary file first.
 std::FILE* open_input(Input* in, std::string* error) {
@@ -172,7 +187,7 @@ std::FILE* open_input(Input* in, std::string* error) {
   in->device = static_cast<unsigned long long>(st.st_dev);
   in->inode = static_cast<unsigned long long>(st.st_ino);
   if (S_ISREG(st.st_mode)) return f;
-  in->spool = std::tmpfile();
+  in->spool = temporary_file();
   char buf[65536];
   std::size_t n = 0;
   while (in->spool != nullptr && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
