@@ -230,7 +230,9 @@ int write_tracks(std::FILE* stream, std::vector<Input>& tracks, const GpxBounds&
           const bool new_segment = splitter.breaks_before(p);
           *segments += new_segment || counts.points == 1;
           writer.point(p, new_segment);
-          if ((++written & 0xfff) == 0) progress_update(progress, "writing", written, total, "points");
+          if ((++written & 0xfff) == 0) {
+            progress_update(progress, "writing", written, total, "points");
+          }
         },
         error, nullptr, nullptr);
     close_input(in, f);

@@ -458,8 +458,8 @@ TEST(GpxTools, LinesWithAnyBytesComeBackByteForByte) {
   for (const char* v : variations) {
     char time[16];
     std::snprintf(time, sizeof time, "0810%02d.00", second++);
-    nmea += std::string("$GPGGA,") + time + ",4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,,*47\r\n" +
-            "$GPRMC," + time + ",A,4629.2283,N,00736.7468,E,2.35,045.5,200823," + v + ",E*00\r\n";
+    nmea += std::string("$GPGGA,") + time +
+            ",4629.2283,N,00736.7468,E,1,08,1.3,1185.3,M,48.3,M,,*47\r\n" + "$GPRMC," + time + ",A,4629.2283,N,00736.7468,E,2.35,045.5,200823," + v + ",E*00\r\n";
   }
   // The daemon's own parser makes the records, one a cycle.
   std::FILE* feed = fmemopen(const_cast<char*>(nmea.data()), nmea.size(), "r");
@@ -490,7 +490,8 @@ TEST(GpxTools, LinesWithAnyBytesComeBackByteForByte) {
       << gpx;
   // Every point has the same standard elements as a plain line gives.
   std::size_t points = 0;
-  for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos; at = gpx.find("<trkpt", at + 1)) {
+  for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos;
+       at = gpx.find("<trkpt", at + 1)) {
     ++points;
     const std::string point = gpx.substr(at, gpx.find("<extensions>", at) - at);
     EXPECT_EQ(point.substr(point.find(">")),

@@ -523,7 +523,10 @@ TEST(Svt2gpx, LeavesOutAnOlderDayAsTheTrackLoaderDoes) {
   root.write_file("/tracks/reference.svt", text);
   auto trkpts = [](const std::string& gpx) {
     std::size_t n = 0;
-    for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos; at = gpx.find("<trkpt", at + 1)) ++n;
+    for (std::size_t at = gpx.find("<trkpt"); at != std::string::npos;
+         at = gpx.find("<trkpt", at + 1)) {
+      ++n;
+    }
     return static_cast<long>(n);
   };
   for (const char* name : {"/tracks/current.svt", "/tracks/reference.svt"}) {
