@@ -10,6 +10,7 @@
 
 #include "destination_store.h"
 #include "device_path.h"
+#include "int_text.h"
 #include "nav_server.h"
 
 namespace {
@@ -18,12 +19,6 @@ const char kBookmarksPath[] = "/mnt/sdcard/selvaro/bookmarks";
 constexpr int kReplySize = 1000;
 constexpr int kMaxPieces = 6;
 constexpr long kUnitsPerDegree = 100000;
-// Beyond 180 degrees nothing is a coordinate; reading stops growing there,
-// so no digit string can overflow.
-constexpr long kReadLimit = 181 * kUnitsPerDegree;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 void clear_point(RoutePoint* p) { *p = RoutePoint{}; }
 
 // Fills p from its longitude and latitude pieces, or leaves it empty when
@@ -76,19 +71,15 @@ int convert_route_coordinate(const char* number, char* text, char* hemisphere,
                              bool is_longitude) {
   text[0] = '\0';
   hemisphere[0] = '\0';
-  const char* p = number;
-  while (is_space(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (*p < '0' || *p > '9') return -1;
-  long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (v <= kReadLimit) v = v * 10 + (*p - '0');
-  }
-  if (v > (is_longitude ? 180 : 90) * kUnitsPerDegree) return -1;
+  const char* end = nullptr;
+  const int value = saturating_int(number, &end);
+  if (end == number) return -1;
+  const long limit = (is_longitude ? 180 : 90) * kUnitsPerDegree;
+  if (value < -limit || value > limit) return -1;
+  const long v = value < 0 ? -value : value;
 
   // Zero counts as south or west, as the server's sign test has it.
-  bool positive = !negative && v > 0;
+  bool positive = value > 0;
   hemisphere[0] = positive ? (is_longitude ? 'E' : 'N') : (is_longitude ? 'W' : 'S');
   hemisphere[1] = '\0';
   int degrees = static_cast<int>(v / kUnitsPerDegree);

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "device_path.h"
 #include "fix_time.h"
+#include "int_text.h"
 
 namespace {
 
@@ -17,21 +19,6 @@ constexpr int kStallLimit = 5;  // passes after the first one that see it again
 char first_char(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value[0] : '\0';
-}
-
-// Leading blanks, an optional sign, digits up to the first non-digit; no
-// digits read as 0. Saturates instead of overflowing.
-long read_decimal(const char* text) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (v <= kMaxAltitudeCorrection) v = v * 10 + (*p - '0');
-  }
-  if (v > kMaxAltitudeCorrection) v = kMaxAltitudeCorrection;
-  return negative ? -v : v;
 }
 
 // The text in single quotes for the shell; a quote inside becomes '\''.
@@ -79,7 +66,10 @@ AppSettings read_app_settings() {
   AppSettings s;
   s.grid_utm = first_char("COORDSYS") == 'U';
   const char* correction = std::getenv("CORRECTIONABS");
-  s.altitude_correction = correction != nullptr ? static_cast<int>(read_decimal(correction)) : 0;
+  s.altitude_correction =
+      correction != nullptr
+          ? std::clamp(saturating_int(correction), -kMaxAltitudeCorrection, kMaxAltitudeCorrection)
+          : 0;
   if (first_char("CORRECTIONSIGN") == '-') s.altitude_correction = -s.altitude_correction;
   std::snprintf(s.units, sizeof s.units, "%s", first_char("METRICS") == 'B' ? "B" : "M");
   read_utc_offset(s);
