@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "device_path.h"
 #include "int_text.h"
 #include "nav_server.h"
+#include "write_all.h"
 
 namespace {
 
@@ -44,27 +44,23 @@ int add_bookmark(const FixRecord& fix) {
   const int fd = open(device_path(kBookmarksPath),
                       O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  // One write: a full card takes the whole line or none of it; a part that
-  // did get in is cut off again, so the next mark starts on its own line.
-  struct stat before;
-  const bool sized = fstat(fd, &before) == 0;
   // A last line without its newline (written by hand, say) keeps its own
   // line: the mark starts on the next one.
+  struct stat before;
   char last = '\n';
-  if (sized && before.st_size > 0 && pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
+  if (fstat(fd, &before) == 0 && before.st_size > 0 &&
+      pread(fd, &last, 1, before.st_size - 1) != 1) {
+    last = '\n';
+  }
   char line[4 * kFieldSize + 16];
   const int len = std::snprintf(line, sizeof line, "%s%s %s %s %s uncommented\n",
                                 last == '\n' ? "" : "\n", words[0], words[1], words[2], words[3]);
-  ssize_t written;
-  do {
-    written = write(fd, line, static_cast<std::size_t>(len));
-  } while (written < 0 && errno == EINTR);
-  if (written > 0 && written < len && sized) {
-    if (ftruncate(fd, before.st_size) != 0) {
-    }
-  }
+  // One write: a full card takes the whole line or none of it, so the next
+  // mark starts on its own line.
+  const bool whole =
+      append_whole(fd, line, static_cast<std::size_t>(len)) == AppendResult::kWhole;
   const int closed = close(fd);
-  return written == len && closed == 0 ? 0 : -1;
+  return whole && closed == 0 ? 0 : -1;
 }
 
 int convert_route_coordinate(const char* number, char* text, char* hemisphere,
