@@ -8,6 +8,7 @@
 
 #include "fix_time.h"
 #include "float_bits.h"
+#include "great_circle.h"
 #include "position.h"
 #include "track.h"
 #include "track_break.h"
@@ -15,9 +16,8 @@
 
 namespace {
 
-constexpr double kEarthRadiusM = 6371008.8;  // mean radius
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
-constexpr double kMetresPerDeg = kRadPerDeg * kEarthRadiusM;
+constexpr double kMetresPerDeg = kRadPerDeg * kMeanEarthRadiusM;
 constexpr double kFeetPerMetre = 3.2808;  // as the altitude readout
 constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 constexpr float kKmhPerKnot = 1.852f;
@@ -131,12 +131,7 @@ double long_step_m(long long lat1_nm, long long dlat_nm, long long dlon_nm) {
     const double x = dlon * std::cos(lat2 * kRadPerDeg) * kMetresPerDeg;
     return std::sqrt(x * x + y * y);
   }
-  const double sin_dlat = std::sin(dlat * kRadPerDeg / 2);
-  const double sin_dlon = std::sin(dlon * kRadPerDeg / 2);
-  double h = sin_dlat * sin_dlat +
-             std::cos(lat1 * kRadPerDeg) * std::cos(lat2 * kRadPerDeg) * sin_dlon * sin_dlon;
-  if (h > 1) h = 1;
-  return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
+  return great_circle_step_m(lat1, dlat, dlon);
 }
 
 // Micrometres from (from_lat, from_lon) to (lat, lon), nano-minutes.
