@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "arrow.h"
 #include "battery.h"
 #include "destination.h"
 #include "destination_store.h"
