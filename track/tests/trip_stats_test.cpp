@@ -359,7 +359,7 @@ TEST(TripStats, RealCaptures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capture);
-    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + c.capture).c_str(), "rb");
+    std::FILE* f = std::fopen(test_data(std::string("nmea/") + c.capture).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     TripStats s;
     std::string svt;
