@@ -1,5 +1,6 @@
 #include "trip_stats.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +45,8 @@ constexpr double kFlatLimitDeg = 0.5;
 // Altitudes held within +-2^19 m: their differences fit 32-bit units.
 constexpr int kAltitudeLimitUnits = (1 << 19) * kTripAltitudeFraction;
 static_assert(kTripAltitudeFraction == kAscentUnitsPerMetre, "one altitude unit");
+constexpr int kAltitudeFractionBits = 10;
+static_assert(kTripAltitudeFraction == 1 << kAltitudeFractionBits, "a power of two");
 
 // Its own speed reaches kTripMovingKmh: metres * 3.6 >= km/h * seconds,
 // i.e. micrometres * 9 >= seconds * 2,500,000 at 1 km/h.
@@ -276,25 +279,14 @@ long long trip_nano_minutes(double degrees) {
 }
 
 int trip_altitude_units(float metres) {
-  uint32_t bits;
-  std::memcpy(&bits, &metres, sizeof bits);
-  const int exponent = static_cast<int>(bits >> 23 & 0xff);
-  if (exponent == 0) return 0;  // zero or below 2^-126
-  const uint32_t mantissa = (bits & 0x7fffff) | 0x800000;
-  // metres * 1024 = mantissa * 2^(exponent - 127 - 23 + 10)
-  const int shift = exponent - 140;
-  int units;
-  if (shift >= 6) {
-    units = kAltitudeLimitUnits;  // 2^19 m or more
-  } else if (shift >= 0) {
-    units = static_cast<int>(mantissa << shift);
-    if (units > kAltitudeLimitUnits) units = kAltitudeLimitUnits;
-  } else if (shift > -25) {
-    units = static_cast<int>((mantissa + (1u << (-shift - 1))) >> -shift);
-  } else {
-    units = 0;
+  // Half-units truncated, then halved upwards: the nearest unit, halves
+  // away from zero. Beyond 2^20 m (and infinities, NaN) it fails: the limit.
+  int32_t half_units;
+  if (!scaled_trunc(metres, kAltitudeFractionBits + 1, &half_units)) {
+    return std::signbit(metres) ? -kAltitudeLimitUnits : kAltitudeLimitUnits;
   }
-  return bits >> 31 ? -units : units;
+  const int units = half_units < 0 ? -((1 - half_units) >> 1) : (half_units + 1) >> 1;
+  return std::clamp(units, -kAltitudeLimitUnits, kAltitudeLimitUnits);
 }
 
 uint32_t trip_isqrt(uint64_t v) {
