@@ -10,16 +10,12 @@
 
 namespace {
 
-struct Screen {
-  TempRoot root;
-  Screen() {
-    prepare_device_standins(root);
-    fb_open();
-    fb_clear(kGrey);
-  }
+// On grey, read back after a flush.
+struct Screen : TestScreen {
+  Screen() { fb_clear(kGrey); }
   ScreenCapture shot() {
     fb_flush();
-    return read_screen(root);
+    return TestScreen::shot();
   }
 };
 
