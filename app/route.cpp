@@ -19,6 +19,7 @@ const char kBookmarksPath[] = "/mnt/sdcard/selvaro/bookmarks";
 constexpr int kReplySize = 1000;
 constexpr int kMaxPieces = 6;
 constexpr long kUnitsPerDegree = 100000;
+
 void clear_point(RoutePoint* p) { *p = RoutePoint{}; }
 
 // Fills p from its longitude and latitude pieces, or leaves it empty when
