@@ -1,6 +1,7 @@
 // The altimeter program's start-up and one pass of its main loop.
 #pragma once
 
+#include "loop_state.h"
 #include "settings.h"
 
 // Start-up, in order: battery (already opened by the caller, in state),

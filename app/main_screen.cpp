@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "arrow.h"
 #include "battery.h"
 #include "destination.h"
 #include "destination_store.h"
@@ -21,6 +22,7 @@
 #include "fb.h"
 #include "fix_time.h"
 #include "font.h"
+#include "int_text.h"
 #include "map_layer.h"
 #include "map_view.h"
 #include "palette.h"
@@ -33,25 +35,6 @@ namespace {
 
 constexpr double kMilesPerKm = 0.62137;
 constexpr char kDegree = '\xF8';
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Reading the fix's texts: a text without a number is 0; values beyond the
-// type's range are clamped (never undefined behaviour).
-int text_to_int(const char* text) {
-  const char* p = text;
-  while (is_space(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  return static_cast<int>(value);
-}
 
 float text_to_float(const char* text) {
   char* end = nullptr;
@@ -130,7 +113,7 @@ void draw_speed(const FixRecord& fix, bool imperial, int colour) {
 
 void draw_direction(const FixRecord& fix, int bearing_deg) {
   const int x = screen_width - 40;
-  const int course = text_to_int(fix.course);
+  const int course = saturating_int(fix.course);
   if (bearing_deg >= 0) {
     draw_direction_arrow(x, 119, kBlack, kRed, kWhite, bearing_deg, nullptr, true);
     draw_direction_arrow(x, 119, kBlack, kCyan, kWhite, course, &font8x16, false);
@@ -259,7 +242,7 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
   // least four satellites.
   int text_colour = fix.status[0] == 'A' ? kWhite : kGrey;
   int satellite_colour = kGreen;
-  const int satellites = text_to_int(fix.satellites_used);
+  const int satellites = saturating_int(fix.satellites_used);
   if (fix.altitude[0] == '\0' || satellites <= 3) {
     text_colour = kGrey;
     satellite_colour = kRed;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "fix_record.h"
+#include "loop_state.h"
 #include "settings.h"
 
 // Draws one frame from fix and ends with fb_flush. Sets state.bearing_deg

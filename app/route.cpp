@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "destination_store.h"
 #include "device_path.h"
+#include "int_text.h"
 #include "nav_server.h"
+#include "write_all.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ const char kBookmarksPath[] = "/mnt/sdcard/selvaro/bookmarks";
 constexpr int kReplySize = 1000;
 constexpr int kMaxPieces = 6;
 constexpr long kUnitsPerDegree = 100000;
-// Beyond 180 degrees nothing is a coordinate; reading stops growing there,
-// so no digit string can overflow.
-constexpr long kReadLimit = 181 * kUnitsPerDegree;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void clear_point(RoutePoint* p) { *p = RoutePoint{}; }
 
@@ -49,46 +45,38 @@ int add_bookmark(const FixRecord& fix) {
   const int fd = open(device_path(kBookmarksPath),
                       O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  // One write: a full card takes the whole line or none of it; a part that
-  // did get in is cut off again, so the next mark starts on its own line.
-  struct stat before;
-  const bool sized = fstat(fd, &before) == 0;
   // A last line without its newline (written by hand, say) keeps its own
   // line: the mark starts on the next one.
+  struct stat before;
   char last = '\n';
-  if (sized && before.st_size > 0 && pread(fd, &last, 1, before.st_size - 1) != 1) last = '\n';
+  if (fstat(fd, &before) == 0 && before.st_size > 0 &&
+      pread(fd, &last, 1, before.st_size - 1) != 1) {
+    last = '\n';
+  }
   char line[4 * kFieldSize + 16];
   const int len = std::snprintf(line, sizeof line, "%s%s %s %s %s uncommented\n",
                                 last == '\n' ? "" : "\n", words[0], words[1], words[2], words[3]);
-  ssize_t written;
-  do {
-    written = write(fd, line, static_cast<std::size_t>(len));
-  } while (written < 0 && errno == EINTR);
-  if (written > 0 && written < len && sized) {
-    if (ftruncate(fd, before.st_size) != 0) {
-    }
-  }
+  // One write: a full card takes the whole line or none of it, so the next
+  // mark starts on its own line.
+  const bool whole =
+      append_whole(fd, line, static_cast<std::size_t>(len)) == AppendResult::kWhole;
   const int closed = close(fd);
-  return written == len && closed == 0 ? 0 : -1;
+  return whole && closed == 0 ? 0 : -1;
 }
 
 int convert_route_coordinate(const char* number, char* text, char* hemisphere,
                              bool is_longitude) {
   text[0] = '\0';
   hemisphere[0] = '\0';
-  const char* p = number;
-  while (is_space(*p)) ++p;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (*p < '0' || *p > '9') return -1;
-  long v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (v <= kReadLimit) v = v * 10 + (*p - '0');
-  }
-  if (v > (is_longitude ? 180 : 90) * kUnitsPerDegree) return -1;
+  const char* end = nullptr;
+  const int value = saturating_int(number, &end);
+  if (end == number) return -1;
+  const long limit = (is_longitude ? 180 : 90) * kUnitsPerDegree;
+  if (value < -limit || value > limit) return -1;
+  const long v = value < 0 ? -value : value;
 
   // Zero counts as south or west, as the server's sign test has it.
-  bool positive = !negative && v > 0;
+  bool positive = value > 0;
   hemisphere[0] = positive ? (is_longitude ? 'E' : 'N') : (is_longitude ? 'W' : 'S');
   hemisphere[1] = '\0';
   int degrees = static_cast<int>(v / kUnitsPerDegree);

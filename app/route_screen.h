@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fix_record.h"
+#include "loop_state.h"
 #include "settings.h"
 
 // Draws the screen for this pass's position (state.here) and ends with

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "fix_record.h"
+#include "loop_state.h"
 #include "settings.h"
 
 // Draws the figures of state.trip and ends with fb_flush: the whole screen

@@ -37,8 +37,6 @@ bool count_matches(const ModeRule& rule, int argc) {
   return (argc >= rule.min_argc && argc <= rule.max_argc) || argc == rule.alt_argc;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 }  // namespace
 
 AskMode askbox_parse(int argc, const char* const* argv, AskArgs& args) {
@@ -72,20 +70,4 @@ AskMode askbox_parse(int argc, const char* const* argv, AskArgs& args) {
       break;
   }
   return args.mode;
-}
-
-int askbox_number(const char* s) {
-  while (is_space(*s)) ++s;
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = *s++ == '-';
-  // The magnitude saturates one past INT_MAX so that INT_MIN stays exact.
-  const long long limit = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    magnitude = magnitude * 10 + (*s - '0');
-    if (magnitude > limit) magnitude = limit;
-  }
-  long long value = negative ? -magnitude : magnitude;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
 }

@@ -29,8 +29,3 @@ struct AskArgs {
 // full match wins. A dialer mask longer than kDialerMaxDigits is refused too.
 // Returns args.mode; kUsage when nothing matched.
 AskMode askbox_parse(int argc, const char* const* argv, AskArgs& args);
-
-// A decimal number as scripts pass it: leading white space, one optional
-// sign, digits up to the first other character; 0 without leading digits.
-// Values beyond the int range stick at INT_MIN or INT_MAX.
-int askbox_number(const char* s);

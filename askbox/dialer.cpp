@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "askbox_args.h"
+#include "int_text.h"
 
 namespace {
 
@@ -21,13 +21,13 @@ bool dialer_init(Dialer& d, const char* mask, const char* default_text, const ch
   if (digits > static_cast<std::size_t>(kDialerMaxDigits)) return false;
   d.digits = static_cast<int>(digits);
   if (min_text != nullptr && max_text != nullptr) {
-    d.min = askbox_number(min_text);
-    d.max = askbox_number(max_text);
+    d.min = saturating_int(min_text);
+    d.max = saturating_int(max_text);
   } else {
     d.min = 0;
     d.max = static_cast<int>(power_of_ten(d.digits) - 1);
   }
-  d.value = askbox_number(default_text);
+  d.value = saturating_int(default_text);
   d.cancel_status = d.value;
   std::snprintf(d.format, sizeof d.format, "%%0%dd", d.digits);
   return true;

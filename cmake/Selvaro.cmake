@@ -5,7 +5,6 @@
 # A plain variable, not a cache entry: it also hides the entry of that name
 # that older build folders keep, which pointed outside the tree.
 set(SELVARO_TEST_DATA_DIR "${PROJECT_SOURCE_DIR}/testdata")
-set(SELVARO_SHARED_DATA_DIR "${SELVARO_TEST_DATA_DIR}")  # the older name
 
 # selvaro_add_gtest(NAME [BLACKBOX] SOURCES ... LIBS ... [SHARDS n])
 # One test executable, registered as one CTest test. Tests always run under a
@@ -63,7 +62,6 @@ function(selvaro_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${name} PRIVATE SELVARO_TEST_DATA_DIR="${SELVARO_TEST_DATA_DIR}"
-                             SELVARO_SHARED_DATA_DIR="${SELVARO_TEST_DATA_DIR}")
+  target_compile_definitions(${name} PRIVATE SELVARO_TEST_DATA_DIR="${SELVARO_TEST_DATA_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

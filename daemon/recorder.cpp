@@ -89,19 +89,9 @@ int append_track_batch(const FixRecord* fixes, int count) {
     len += static_cast<std::size_t>(fix_line_text(fixes[i], text + len, sizeof text - len));
   }
   // One write per batch, so a reader or a kill sees whole batches, and two
-  // daemons' batches never interleave within a line.
-  struct stat before;
-  const bool sized = fstat(fd, &before) == 0;
-  const std::size_t written = write_all(fd, text, len);
-  const bool ok = written == len;
-  struct stat after;
-  if (!ok && written > 0 && sized && fstat(fd, &after) == 0 &&
-      after.st_size == before.st_size + static_cast<off_t>(written)) {
-    // A card that filled up mid-write keeps no part of the batch; only our
-    // own bytes are taken back, never another writer's.
-    if (ftruncate(fd, before.st_size) != 0) {
-    }
-  }
+  // daemons' batches never interleave within a line; a card that filled up
+  // mid-write keeps no part of the batch.
+  const bool ok = append_whole(fd, text, len) == AppendResult::kWhole;
   close(fd);
   if (!ok) {
     print_write_problem();

@@ -16,12 +16,10 @@
 
 #include "destination_store.h"
 #include "fix_record.h"
+#include "main_menu.h"
 #include "recorder.h"
 #include "route.h"
 #include "temp_root.h"
-#if SELVARO_HAVE_ROTATION
-#include "main_menu.h"
-#endif
 
 namespace {
 
@@ -149,12 +147,10 @@ TEST_F(Card, ReadOnlyCardKeepsEveryFile) {
   EXPECT_EQ(add_bookmark(batch[0]), -1);
   EXPECT_EQ(set_destination("4510.0000", "N", "00710.0000", "E"), -1);
   EXPECT_STREQ(destination().latitude, "4510.0000");  // set for this run all the same
-#if SELVARO_HAVE_ROTATION
   errno = 0;
   EXPECT_EQ(rotate_current_track(), -1);
   EXPECT_EQ(errno, EROFS);
   EXPECT_FALSE(root_.exists("/mnt/sdcard/selvaro/tracks/past-1.svt"));
-#endif
   EXPECT_EQ(root_.read_file(kTrack), track);
   EXPECT_EQ(root_.read_file(kBookmarks), "4530.1234 N 00730.5000 E uncommented\n");
   EXPECT_EQ(root_.read_file(kDestination), "4500.0000 N 00700.0000 E\n");

@@ -23,13 +23,11 @@
 #include <vector>
 
 #include "fix_record.h"
+#include "main_menu.h"
 #include "process.h"
 #include "stress_feed.h"
 #include "temp_root.h"
 #include "track.h"
-#if SELVARO_HAVE_ROTATION
-#include "main_menu.h"
-#endif
 
 namespace {
 
@@ -265,7 +263,6 @@ TEST(RecordingStress, PowerLossCutsTheTrackFile) {
   EXPECT_GT(fig.cut_skipped, 0);
 }
 
-#if SELVARO_HAVE_ROTATION
 // "Reset" files current.svt away while the daemon appends: every batch must
 // end up whole in exactly one file, none lost, none twice.
 TEST(RecordingStress, ResetRacesTheBatches) {
@@ -332,4 +329,3 @@ TEST(RecordingStress, ResetRacesTheBatches) {
   EXPECT_TRUE(extra.empty()) << extra.size() << " lines twice or foreign";
   EXPECT_EQ(whole_files, files);
 }
-#endif

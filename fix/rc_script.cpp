@@ -81,12 +81,7 @@ bool append_line(int fd, const char* line, bool new_script) {
   char text[sizeof kHeader + 1 + kRcLineSize];
   int n = std::snprintf(text, sizeof text, "%s\n%s", new_script ? kHeader : "", line);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  if (write_all(fd, text, static_cast<std::size_t>(n)) == static_cast<std::size_t>(n)) return true;
-  if (ftruncate(fd, st.st_size) != 0) {
-  }
-  return false;
+  return append_whole(fd, text, static_cast<std::size_t>(n)) == AppendResult::kWhole;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fb.h"
 #include "font.h"
 #include "fuzz_support.h"
+#include "int_text.h"
 #include "menu_page.h"
 
 namespace {
@@ -114,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       FUZZ_CHECK(args.title != nullptr && args.text != nullptr);
       break;
   }
-  for (int i = 1; i < argc; ++i) askbox_number(argv[i]);
+  for (int i = 1; i < argc; ++i) saturating_int(argv[i]);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "arrow.h"
 #include "destination.h"
 #include "fuzz_support.h"
 #include "position.h"

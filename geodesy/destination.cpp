@@ -61,28 +61,3 @@ float destination_bearing(const char* lat1, const char* ns1, const char* lon1, c
   const double r = std::atan(static_cast<double>(slope)) * 180.0 / kPi;
   return static_cast<float>(dlon > 0.0f ? 90.0 - r : 270.0 - r);
 }
-
-ArrowPoints direction_arrow_points(int x, int y, int angle_deg) {
-  const double h = static_cast<double>(angle_deg) * kPi / 180.0;
-  const double cx = x + 20.0;
-  const double cy = y + 36.0;
-  // Screen y grows downwards, hence cy minus the cosine.
-  auto px = [&](double a, double r) { return static_cast<int>(cx + std::sin(a) * r); };
-  auto py = [&](double a, double r) { return static_cast<int>(cy - std::cos(a) * r); };
-  ArrowPoints p;
-  p.tip_x = px(h, 20.0);
-  p.tip_y = py(h, 20.0);
-  p.tail_x = px(h + kPi, 10.0);
-  p.tail_y = py(h + kPi, 10.0);
-  p.wing_a_x = px(h + 2.8, 20.0);
-  p.wing_a_y = py(h + 2.8, 20.0);
-  p.wing_b_x = px(h - 2.8, 20.0);
-  p.wing_b_y = py(h - 2.8, 20.0);
-  return p;
-}
-
-void direction_arrow_label(int angle_deg, char* label) {
-  std::snprintf(label, kArrowLabelSize, "%3d.", angle_deg);
-  label[3] = '\xF8';
-  label[4] = '\0';
-}

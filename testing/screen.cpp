@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "fb.h"
 #include "touch_standin.h"
 
 void prepare_device_standins(const TempRoot& root) {
@@ -17,6 +18,13 @@ void write_battery_standin(const TempRoot& root, uint16_t level, uint16_t charge
                           0, 0, 0, 0};
   root.write_file("/dev/battery", std::string(record, sizeof record));
 }
+
+TestScreen::TestScreen() {
+  prepare_device_standins(root);
+  fb_open();
+}
+
+ScreenCapture TestScreen::shot() const { return read_screen(root); }
 
 ScreenCapture read_screen(const TempRoot&) {
   ScreenCapture screen;

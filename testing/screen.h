@@ -14,6 +14,15 @@ void prepare_device_standins(const TempRoot& root);
 // Rewrites dev/battery with the driver's 8-byte record.
 void write_battery_standin(const TempRoot& root, uint16_t level, uint16_t charge);
 
+// A test's own screen: a TempRoot with the stand-ins, and the framebuffer
+// opened on them for drawing in the test's process.
+struct TestScreen {
+  TempRoot root;
+  TestScreen();
+  // The screen as drawn so far (read_screen below).
+  ScreenCapture shot() const;
+};
+
 // The logical screen as the framebuffer stand-in holds it now; throws
 // std::runtime_error when dev/fb cannot be read.
 ScreenCapture read_screen(const TempRoot& root);

@@ -84,5 +84,3 @@ void TempRoot::make_fifo(const std::string& device_path) const {
 std::string test_data(const std::string& relative) {
   return std::string(SELVARO_TEST_DATA_DIR) + "/" + relative;
 }
-
-std::string shared_data(const std::string& relative) { return test_data(relative); }

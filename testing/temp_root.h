@@ -38,5 +38,3 @@ class TempRoot {
 // Path of a file of the project's reference data (testdata/), e.g.
 // "nmea/COPYING.gpsd".
 std::string test_data(const std::string& relative);
-// The same, under its older name.
-std::string shared_data(const std::string& relative);

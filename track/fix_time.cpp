@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "civil_date.h"
+
 namespace {
 
 // The second byte is read only after a digit: a text read in place may
@@ -15,37 +17,8 @@ bool two_digits(const char* p, int* value) {
   return true;
 }
 
-bool is_leap(long year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
 constexpr long long kSecondsPerDay = 86400;
 constexpr long kDaysTo2000 = 10957;  // from 1970-01-01
-
-// Days from 1970-01-01 to a proleptic Gregorian date and back, counting
-// years from March so that the leap day falls last.
-long days_from_civil(long year, int month, int day) {
-  year -= month <= 2;
-  const long era = (year >= 0 ? year : year - 399) / 400;
-  const long yoe = year - era * 400;
-  const long doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(long days, long* year, int* month, int* day) {
-  days += 719468;
-  const long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long doe = days - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *year = yoe + era * 400 + (*month <= 2);
-}
-
-}  // namespace
-
-namespace {
 
 // The three two-digit numbers of a ddmmyy date as ddmmyy; -1 when it is no
 // such text.
@@ -60,15 +33,11 @@ long date_key(const char* date) {
 // Seconds from 2000-01-01 to the start of the day of a date key (20yy);
 // false for an impossible date (31 April, 29 February of a common year).
 bool date_start(long key, long long* seconds) {
-  static const int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const int day = static_cast<int>(key / 10000);
   const int month = static_cast<int>(key / 100 % 100);
   const int year = static_cast<int>(key % 100) + 2000;
-  if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] ||
-      (month == 2 && day == 29 && !is_leap(year))) {
-    return false;
-  }
-  *seconds = (days_from_civil(year, month, day) - kDaysTo2000) * kSecondsPerDay;
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  *seconds = (days_from_civil(static_cast<long>(year), month, day) - kDaysTo2000) * kSecondsPerDay;
   return true;
 }
 

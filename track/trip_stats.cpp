@@ -1,5 +1,6 @@
 #include "trip_stats.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "fix_time.h"
 #include "float_bits.h"
+#include "great_circle.h"
 #include "position.h"
 #include "track.h"
 #include "track_break.h"
@@ -15,9 +17,8 @@
 
 namespace {
 
-constexpr double kEarthRadiusM = 6371008.8;  // mean radius
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
-constexpr double kMetresPerDeg = kRadPerDeg * kEarthRadiusM;
+constexpr double kMetresPerDeg = kRadPerDeg * kMeanEarthRadiusM;
 constexpr double kFeetPerMetre = 3.2808;  // as the altitude readout
 constexpr double kMilesPerKm = 0.62137;   // as the distance readout
 constexpr float kKmhPerKnot = 1.852f;
@@ -44,6 +45,8 @@ constexpr double kFlatLimitDeg = 0.5;
 // Altitudes held within +-2^19 m: their differences fit 32-bit units.
 constexpr int kAltitudeLimitUnits = (1 << 19) * kTripAltitudeFraction;
 static_assert(kTripAltitudeFraction == kAscentUnitsPerMetre, "one altitude unit");
+constexpr int kAltitudeFractionBits = 10;
+static_assert(kTripAltitudeFraction == 1 << kAltitudeFractionBits, "a power of two");
 
 // Its own speed reaches kTripMovingKmh: metres * 3.6 >= km/h * seconds,
 // i.e. micrometres * 9 >= seconds * 2,500,000 at 1 km/h.
@@ -131,12 +134,7 @@ double long_step_m(long long lat1_nm, long long dlat_nm, long long dlon_nm) {
     const double x = dlon * std::cos(lat2 * kRadPerDeg) * kMetresPerDeg;
     return std::sqrt(x * x + y * y);
   }
-  const double sin_dlat = std::sin(dlat * kRadPerDeg / 2);
-  const double sin_dlon = std::sin(dlon * kRadPerDeg / 2);
-  double h = sin_dlat * sin_dlat +
-             std::cos(lat1 * kRadPerDeg) * std::cos(lat2 * kRadPerDeg) * sin_dlon * sin_dlon;
-  if (h > 1) h = 1;
-  return 2 * kEarthRadiusM * std::asin(std::sqrt(h));
+  return great_circle_step_m(lat1, dlat, dlon);
 }
 
 // Micrometres from (from_lat, from_lon) to (lat, lon), nano-minutes.
@@ -281,25 +279,14 @@ long long trip_nano_minutes(double degrees) {
 }
 
 int trip_altitude_units(float metres) {
-  uint32_t bits;
-  std::memcpy(&bits, &metres, sizeof bits);
-  const int exponent = static_cast<int>(bits >> 23 & 0xff);
-  if (exponent == 0) return 0;  // zero or below 2^-126
-  const uint32_t mantissa = (bits & 0x7fffff) | 0x800000;
-  // metres * 1024 = mantissa * 2^(exponent - 127 - 23 + 10)
-  const int shift = exponent - 140;
-  int units;
-  if (shift >= 6) {
-    units = kAltitudeLimitUnits;  // 2^19 m or more
-  } else if (shift >= 0) {
-    units = static_cast<int>(mantissa << shift);
-    if (units > kAltitudeLimitUnits) units = kAltitudeLimitUnits;
-  } else if (shift > -25) {
-    units = static_cast<int>((mantissa + (1u << (-shift - 1))) >> -shift);
-  } else {
-    units = 0;
+  // Half-units truncated, then halved upwards: the nearest unit, halves
+  // away from zero. Beyond 2^20 m (and infinities, NaN) it fails: the limit.
+  int32_t half_units;
+  if (!scaled_trunc(metres, kAltitudeFractionBits + 1, &half_units)) {
+    return std::signbit(metres) ? -kAltitudeLimitUnits : kAltitudeLimitUnits;
   }
-  return bits >> 31 ? -units : units;
+  const int units = half_units < 0 ? -((1 - half_units) >> 1) : (half_units + 1) >> 1;
+  return std::clamp(units, -kAltitudeLimitUnits, kAltitudeLimitUnits);
 }
 
 uint32_t trip_isqrt(uint64_t v) {

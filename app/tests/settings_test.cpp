@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "loop_state.h"
 #include "temp_root.h"
 
 namespace {

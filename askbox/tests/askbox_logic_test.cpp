@@ -77,34 +77,6 @@ TEST(AskboxParse, MenuOptionsAreTheArgumentsAfterTheTitle) {
   EXPECT_EQ(args.option_count, 0);
 }
 
-TEST(AskboxNumber, ConvertsLikeAScriptExpects) {
-  struct Case {
-    const char* text;
-    int value;
-  } cases[] = {
-      {"95", 95},
-      {"  -5", -5},
-      {"\t\n+7", 7},
-      {"12abc", 12},
-      {"007", 7},
-      {"abc", 0},
-      {"", 0},
-      {"--5", 0},
-      {"- 5", 0},
-      {"+", 0},
-      {"0x10", 0},
-      {"1e3", 1},
-      {"2147483647", INT_MAX},
-      {"-2147483648", INT_MIN},
-      // Beyond the int range the value sticks at the nearest end.
-      {"2147483648", INT_MAX},
-      {"99999999999999999999999999", INT_MAX},
-      {"-2147483649", INT_MIN},
-      {"-99999999999999999999999999", INT_MIN},
-  };
-  for (const Case& c : cases) EXPECT_EQ(askbox_number(c.text), c.value) << '"' << c.text << '"';
-}
-
 namespace {
 
 std::string drawn(const Dialer& d) {

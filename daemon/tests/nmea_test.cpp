@@ -59,7 +59,7 @@ Cycle one_cycle(const std::string& feed) {
 
 // Every cycle a daemon would run over a whole capture, one record each.
 std::vector<std::string> all_cycles(const std::string& file, std::string* stdout_text) {
-  std::FILE* f = std::fopen(shared_data(file).c_str(), "rb");
+  std::FILE* f = std::fopen(test_data(file).c_str(), "rb");
   EXPECT_NE(f, nullptr) << file;
   std::vector<std::string> lines;
   if (f == nullptr) return lines;

@@ -93,11 +93,11 @@ TEST_F(CardImage, HoldsEveryFileTheDeviceNeedsWithItsChecksum) {
 
   const std::string cap = read_bytes(card_ + "/SDKRegistry/selvaro.cap");
   const std::string settings_cap = read_bytes(card_ + "/SDKRegistry/selvaro-settings.cap");
-  for (const std::string& line : {"AppName|selvaro.sh|", "AppPath|/mnt/sdcard/selvaro/|",
+  for (const std::string line : {"AppName|selvaro.sh|", "AppPath|/mnt/sdcard/selvaro/|",
                                   "AppIconFile|selvaro.bmp|", "AppPort|2001|"}) {
     EXPECT_NE(cap.find(line + "\n"), std::string::npos) << line;
   }
-  for (const std::string& line : {"AppName|settings.sh|", "AppPath|/mnt/sdcard/selvaro/|",
+  for (const std::string line : {"AppName|settings.sh|", "AppPath|/mnt/sdcard/selvaro/|",
                                   "AppIconFile|selvaro.bmp|", "AppPort|2002|"}) {
     EXPECT_NE(settings_cap.find(line + "\n"), std::string::npos) << line;
   }

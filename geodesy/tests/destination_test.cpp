@@ -73,38 +73,3 @@ TEST(DestinationBearing, CompassPoints) {
   EXPECT_NEAR(destination_bearing("6000.0000", "S", "07000.0000", "W", "5900.0000", "S", "06900.0000", "W"),
               45.0f, 1e-4);
 }
-
-TEST(DirectionArrow, PointsAndLabels) {
-  const ArrowPoints up = direction_arrow_points(280, 119, 0);
-  EXPECT_EQ(up.tip_x, 300);
-  EXPECT_EQ(up.tip_y, 135);
-  EXPECT_EQ(up.tail_x, 300);
-  EXPECT_EQ(up.tail_y, 165);
-  EXPECT_EQ(up.wing_a_x, 306);
-  EXPECT_EQ(up.wing_a_y, 173);
-  EXPECT_EQ(up.wing_b_x, 293);
-  EXPECT_EQ(up.wing_b_y, 173);
-
-  const ArrowPoints right = direction_arrow_points(280, 119, 90);
-  EXPECT_EQ(right.tip_x, 320);
-  EXPECT_EQ(right.tip_y, 155);
-  EXPECT_EQ(right.tail_x, 290);
-
-  // Truncation is toward zero, also left of the screen.
-  const ArrowPoints left = direction_arrow_points(-40, 0, 0);
-  EXPECT_EQ(left.wing_b_x, -26);  // -20 - 6.699...
-
-  struct Label {
-    int angle;
-    const char* text;
-  };
-  const Label labels[] = {
-      {0, "  0\xF8"}, {5, "  5\xF8"}, {359, "359\xF8"}, {-5, " -5\xF8"}, {12345, "123\xF8"},
-      {-2147483647 - 1, "-21\xF8"},
-  };
-  for (const Label& l : labels) {
-    char text[kArrowLabelSize];
-    direction_arrow_label(l.angle, text);
-    EXPECT_STREQ(text, l.text) << l.angle;
-  }
-}

@@ -140,8 +140,8 @@ TEST(ToUtm, AgreesWithReferenceProjection) {
       {"near_180", {0.60, 0.01}},         {"random", {0.60, 0.01}},
       {"equator_far", {0.75, 0.01}},
   };
-  std::ifstream in(shared_data("utm-reference.tsv"));
-  ASSERT_TRUE(in) << "missing " << shared_data("utm-reference.tsv");
+  std::ifstream in(test_data("utm-reference.tsv"));
+  ASSERT_TRUE(in) << "missing " << test_data("utm-reference.tsv");
   std::string line;
   std::getline(in, line);  // header
   std::vector<std::string> lines;

@@ -11,15 +11,6 @@
 
 namespace {
 
-struct Screen {
-  TempRoot root;
-  Screen() {
-    prepare_device_standins(root);
-    fb_open();
-  }
-  ScreenCapture shot() const { return read_screen(root); }
-};
-
 Button* make(int id, const char* l1, const char* l2, int x0, int y0, int x1, int y1,
              const Font& font = font8x16) {
   Button* b = new Button;
@@ -74,7 +65,7 @@ TEST(Button, LabelPlacement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.l1 ? c.l1 : c.l2);
-    Screen screen;
+    TestScreen screen;
     ButtonList list;
     button_list_init(list);
     button_list_push(list, make(1, c.l1, c.l2, c.x0, c.y0, c.x1, c.y1));
@@ -92,7 +83,7 @@ TEST(Button, LabelPlacement) {
 }
 
 TEST(Button, ListDrawsEveryButtonAndFreesThemAll) {
-  Screen screen;
+  TestScreen screen;
   ButtonList list;
   button_list_init(list);
   for (int i = 0; i < 4; ++i) {
@@ -111,7 +102,7 @@ TEST(Button, ListDrawsEveryButtonAndFreesThemAll) {
 // A menu screen as a person looked at it: buttons with one and two labels in
 // both button fonts, a title, and the large readout fonts.
 TEST(Button, GoldenMenuScreen) {
-  Screen screen;
+  TestScreen screen;
   fb_clear(0);
   draw_text(font8x16, "Main menu \xf8 1234.5m", 4, 2, 0xffff);
   ButtonList list;

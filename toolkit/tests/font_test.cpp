@@ -15,15 +15,6 @@ namespace {
 
 constexpr unsigned char kFullBlock = 0xdb;
 
-struct Screen {
-  TempRoot root;
-  Screen() {
-    prepare_device_standins(root);
-    fb_open();
-  }
-  ScreenCapture shot() const { return read_screen(root); }
-};
-
 std::size_t count_lit(const ScreenCapture& s) {
   std::size_t n = 0;
   for (uint16_t p : s.pixels) n += p != 0;
@@ -107,7 +98,7 @@ TEST(Font, LargeFontTableIsTheDerivation) {
 }
 
 TEST(Font, BlankGlyphsChangeNoPixel) {
-  Screen screen;
+  TestScreen screen;
   for (const Font* f : {&font8x16, &font16x16, &font16x32, &font32x32}) {
     for (unsigned char c : {0, 32, 255}) draw_glyph(*f, c, 100, 100, 0xffff);
   }
@@ -115,7 +106,7 @@ TEST(Font, BlankGlyphsChangeNoPixel) {
 }
 
 TEST(Font, DegreeSignAtF8) {
-  Screen screen;
+  TestScreen screen;
   draw_text(font8x16, "\xf8", 10, 20, 0xffe0);  // a byte above 127 in a plain char
   ScreenCapture s = screen.shot();
   const char* rows[] = {"........", "..###...", ".##.##..", ".##.##..", "..###...", "........"};
@@ -127,25 +118,25 @@ TEST(Font, DegreeSignAtF8) {
 
 TEST(Font, TextWrapsToColumnZeroAfterTheRightEdge) {
   {
-    Screen screen;
+    TestScreen screen;
     std::string text(41, static_cast<char>(kFullBlock));
     draw_text(font8x16, text.c_str(), 0, 10, 0xffff);
     expect_lit_rects(screen.shot(), {{0, 10, 319, 25}, {0, 26, 7, 41}});
   }
   {
-    Screen screen;  // the second glyph ends on the last column, the third wraps
+    TestScreen screen;  // the second glyph ends on the last column, the third wraps
     draw_text(font16x16, "\xdb\xdb\xdb", 288, 50, 0xffff);
     expect_lit_rects(screen.shot(), {{288, 50, 319, 65}, {0, 66, 15, 81}});
   }
   {
-    Screen screen;  // a glyph crossing the right edge is clipped, not moved
+    TestScreen screen;  // a glyph crossing the right edge is clipped, not moved
     draw_text(font8x16, "\xdb\xdb", 316, 0, 0xffff);
     expect_lit_rects(screen.shot(), {{316, 0, 319, 15}, {0, 16, 7, 31}});
   }
 }
 
 TEST(Font, BackslashAndNewlineBreakLines) {
-  Screen screen;
+  TestScreen screen;
   draw_text_lines(font8x16, "ab\\cd", 40, 20, 0xffff);
   ScreenCapture text = screen.shot();
   fb_clear(0);
@@ -161,7 +152,7 @@ TEST(Font, BackslashAndNewlineBreakLines) {
 }
 
 TEST(Font, DrawsOverAnythingLeavingTheBackgroundAlone) {
-  Screen screen;
+  TestScreen screen;
   fb_clear(0x001f);
   draw_glyph(font8x16, 'I', 0, 0, 0xffff);
   ScreenCapture s = screen.shot();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gpx_values.h"
+#include "great_circle.h"
 #include "gpx_write.h"
 
 namespace {
@@ -349,7 +350,7 @@ void append_line(Collector* c, const FixRecord& record) {
 // leg's start.
 void fill_leg(Collector* c, double lat, double lon, const Decimal& ele, double spacing) {
   const LegEnd& a = c->last;
-  const double d = distance_metres(a.lat, a.lon, lat, lon);
+  const double d = great_circle_m(a.lat, a.lon, lat, lon);
   if (!(d > spacing)) return;
   const long long steps = static_cast<long long>(std::ceil(d / spacing));
   double dlon = lon - a.lon;

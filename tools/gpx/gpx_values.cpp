@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "civil_date.h"
+
 namespace {
 
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -22,40 +24,17 @@ bool take_digits(const char*& p, int n, int* value) {
   return true;
 }
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
-}
-
 bool valid_utc(const UtcTime& t) {
   return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
          t.day <= days_in_month(t.year, t.month) && t.hour >= 0 && t.hour <= 23 &&
          t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's
-// days_from_civil), and back; exact for every year we accept.
-long long days_from_civil(int y, int m, int d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(long long z, int* y, int* m, int* d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+// The date of a day count from 1970-01-01; exact for every year we accept.
+void date_of_day(long long days, UtcTime* t) {
+  long long year = 0;
+  civil_from_days(days, &year, &t->month, &t->day);
+  t->year = static_cast<int>(year);
 }
 
 // Copies up to 9 fraction digits after a point at p; advances past all of them.
@@ -183,8 +162,8 @@ double utc_seconds(const UtcTime& t) {
   double fraction = 0;
   double weight = 0.1;
   for (const char* f = t.fraction; *f != '\0'; ++f, weight /= 10) fraction += (*f - '0') * weight;
-  const long long whole = days_from_civil(t.year, t.month, t.day) * 86400LL + t.hour * 3600 +
-                          t.minute * 60 + t.second;
+  const long long whole = days_from_civil<long long>(t.year, t.month, t.day) * 86400LL +
+                          t.hour * 3600 + t.minute * 60 + t.second;
   return static_cast<double>(whole) + fraction;
 }
 
@@ -192,7 +171,7 @@ UtcTime utc_from_seconds(long long seconds) {
   UtcTime t;
   long long days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   const int in_day = static_cast<int>(seconds - days * 86400);
-  civil_from_days(days, &t.year, &t.month, &t.day);
+  date_of_day(days, &t);
   t.hour = in_day / 3600;
   t.minute = in_day / 60 % 60;
   t.second = in_day % 60;
@@ -258,11 +237,11 @@ bool parse_iso8601(const char* text, UtcTime* out) {
 
   if (offset_minutes != 0) {
     // Local time minus its offset is UTC; the date may change with it.
-    long long minutes = days_from_civil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute -
-                        offset_minutes;
+    long long minutes = days_from_civil<long long>(t.year, t.month, t.day) * 1440 +
+                        t.hour * 60 + t.minute - offset_minutes;
     long long days = minutes >= 0 ? minutes / 1440 : (minutes - 1439) / 1440;
     const int in_day = static_cast<int>(minutes - days * 1440);
-    civil_from_days(days, &t.year, &t.month, &t.day);
+    date_of_day(days, &t);
     t.hour = in_day / 60;
     t.minute = in_day % 60;
     if (!valid_utc(t)) return false;

@@ -14,6 +14,7 @@
 #include <new>
 #include <utility>
 
+#include "great_circle.h"
 #include "position.h"
 #include "track.h"
 
@@ -354,25 +355,12 @@ GpxPointTexts gpx_point_texts(const GpxPoint& p) {
 
 double seconds_between(const UtcTime& a, const UtcTime& b) { return utc_seconds(b) - utc_seconds(a); }
 
-double distance_metres(double lat1, double lon1, double lat2, double lon2) {
-  // Haversine on a sphere of the mean earth radius: within 0.5 % of the
-  // ellipsoid, plenty to tell a lost fix from a step.
-  constexpr double kRadius = 6371008.8;
-  constexpr double kRad = M_PI / 180;
-  const double dlat = (lat2 - lat1) * kRad;
-  const double dlon = (lon2 - lon1) * kRad;
-  const double h = std::sin(dlat / 2) * std::sin(dlat / 2) +
-                   std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dlon / 2) *
-                       std::sin(dlon / 2);
-  return 2 * kRadius * std::asin(std::min(1.0, std::sqrt(h)));
-}
-
 bool SegmentSplitter::breaks_before(const GpxPoint& p) {
   if (!p.has_time) return false;
   bool breaks = false;
   if (has_last) {
     const double dt = seconds_between(last_time, p.time);
-    const double d = distance_metres(last_lat, last_lon, p.lat, p.lon);
+    const double d = great_circle_m(last_lat, last_lon, p.lat, p.lon);
     // The trip figures break the track at the same steps.
     const double dt_ms = std::fmax(-1.0, std::fmin(dt * 1000, 1e15));
     const long long gap_ms = std::llround(std::fmin(rule.gap_seconds * 1000, 1e15));

@@ -103,9 +103,6 @@ void split_segments(GpxTrack* track, const SegmentRule& rule);
 // Seconds from a to b (negative when b is earlier).
 double seconds_between(const UtcTime& a, const UtcTime& b);
 
-// Great-circle distance in metres between two points in decimal degrees.
-double distance_metres(double lat1, double lon1, double lat2, double lon2);
-
 // A bookmark of the card's bookmarks file, as a GPX waypoint.
 struct GpxWaypoint {
   std::string name;

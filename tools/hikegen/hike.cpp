@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "civil_date.h"
 #include "fix_record.h"
 
 namespace {
@@ -208,37 +209,16 @@ class Walk {
   bool summary_started_ = false;
 };
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-long days_from_civil(int y, int m, int d) {
-  y -= m <= 2;
-  long era = (y >= 0 ? y : y - 399) / 400;
-  long yoe = y - era * 400;
-  long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(long z, int* y, int* m, int* d) {
-  z += 719468;
-  long era = (z >= 0 ? z : z - 146096) / 146097;
-  long doe = z - era * 146097;
-  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  long mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
-}
-
 struct Clock {
   long start;  // seconds since 1970
   void texts(int offset, char (&time)[16], char (&date)[16]) const {
     long t = start + offset;
     long days = t / 86400, s = t % 86400;
-    int y, m, d;
+    long y;
+    int m, d;
     civil_from_days(days, &y, &m, &d);
     std::snprintf(time, sizeof time, "%02ld%02ld%02ld.00", s / 3600, s / 60 % 60, s % 60);
-    std::snprintf(date, sizeof date, "%02d%02d%02d", d, m, y % 100);
+    std::snprintf(date, sizeof date, "%02d%02d%02ld", d, m, y % 100);
   }
 };
 
@@ -325,7 +305,7 @@ void write_fix_line(std::ostream& out, const Epoch& e, const Clock& clock, int o
 }
 
 Clock clock_at(int y, int m, int d, int hh, int mm, int ss) {
-  return {days_from_civil(y, m, d) * 86400L + hh * 3600L + mm * 60L + ss};
+  return {days_from_civil<long>(y, m, d) * 86400L + hh * 3600L + mm * 60L + ss};
 }
 
 }  // namespace

@@ -288,7 +288,7 @@ TEST(TrackLoadExact, RealCaptures) {
   long positions = 0;
   long accepted = 0;
   for (const char* capture : kCaptures) {
-    std::FILE* f = std::fopen(shared_data(capture).c_str(), "rb");
+    std::FILE* f = std::fopen(test_data(capture).c_str(), "rb");
     ASSERT_NE(f, nullptr) << capture;
     std::string track;
     std::vector<std::pair<std::string, bool>> records;  // the line, with a position

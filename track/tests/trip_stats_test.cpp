@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 #include <random>
@@ -359,7 +360,7 @@ TEST(TripStats, RealCaptures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capture);
-    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + c.capture).c_str(), "rb");
+    std::FILE* f = std::fopen(test_data(std::string("nmea/") + c.capture).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     TripStats s;
     std::string svt;
@@ -450,6 +451,40 @@ TEST(TripStats, IntegerArithmetic) {
                    {8848.86f, 9061233}, {1e-6f, 0},  {0.0005f, 1},         {-0.0004f, 0},
                    {524288, 536870912}, {1e30f, 536870912}, {-1e30f, -536870912}};
   for (const auto& a : altitudes) EXPECT_EQ(trip_altitude_units(a.metres), a.units) << a.metres;
+  // The same against the plain form: every exponent and sign with edge and
+  // random mantissas, each half unit and its neighbours, infinities, NaN.
+  const auto plain_units = [](float m) {
+    constexpr double kLimit = 536870912;
+    if (std::isnan(m)) return std::signbit(m) ? -536870912 : 536870912;
+    return static_cast<int>(std::clamp(std::round(static_cast<double>(m) * 1024), -kLimit, kLimit));
+  };
+  std::vector<float> floats = {std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN()};
+  uint32_t bits_seed = 11;
+  for (uint32_t exponent = 0; exponent < 255; ++exponent) {
+    for (int i = 0; i < 40; ++i) {
+      bits_seed = bits_seed * 1664525u + 1013904223u;
+      const uint32_t edges[] = {0, 1, 0x400000, 0x7fffff, 0x7ffffe};
+      const uint32_t mantissa = i < 5 ? edges[i] : bits_seed >> 9;
+      for (uint32_t sign : {0u, 1u}) {
+        const uint32_t bits = sign << 31 | exponent << 23 | mantissa;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        floats.push_back(f);
+      }
+    }
+  }
+  for (int k = 0; k < 4096; ++k) {
+    const float half = static_cast<float>(2 * k + 1) / 2048;
+    for (float f : {half, -half}) {
+      floats.push_back(f);
+      floats.push_back(std::nextafter(f, 0.0f));
+      floats.push_back(std::nextafter(f, 2 * f));
+    }
+  }
+  for (float f : floats) ASSERT_EQ(trip_altitude_units(f), plain_units(f)) << f;
 
   // Steps up to a few kilometres, in every direction and at every latitude
   // up to 80 degrees, against the great circle. The flat earth takes the

@@ -36,7 +36,7 @@ std::string line_of(const FixRecord& r) {
 
 // The track file the daemon records from a capture: one line per cycle.
 std::vector<FixRecord> records_of_capture(const std::string& name) {
-  std::FILE* f = std::fopen(shared_data("nmea/" + name).c_str(), "rb");
+  std::FILE* f = std::fopen(test_data("nmea/" + name).c_str(), "rb");
   EXPECT_NE(f, nullptr) << name;
   std::vector<FixRecord> out;
   while (f != nullptr && !std::feof(f)) {
@@ -356,7 +356,7 @@ TEST(GpxTools, GpsbabelGpxOfACaptureReadsBackToTheReceiversPositions) {
   for (const char* capture : kCaptures) {
     // Every position text of the capture's RMC and GGA sentences.
     std::vector<std::vector<std::string>> positions;
-    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + capture).c_str(), "rb");
+    std::FILE* f = std::fopen(test_data(std::string("nmea/") + capture).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char line[1024];
     while (std::fgets(line, sizeof line, f) != nullptr) {
@@ -371,7 +371,7 @@ TEST(GpxTools, GpsbabelGpxOfACaptureReadsBackToTheReceiversPositions) {
     }
     std::fclose(f);
 
-    RunResult r = run({"gpsbabel", "-i", "nmea", "-f", shared_data(std::string("nmea/") + capture),
+    RunResult r = run({"gpsbabel", "-i", "nmea", "-f", test_data(std::string("nmea/") + capture),
                        "-o", "gpx,gpxver=1.1", "-F", root.path("/theirs.gpx")});
     ASSERT_EQ(r.status, 0) << "gpsbabel: " << r.err;
     r = run({"gpx2svt", "--spacing", "0", root.path("/theirs.gpx")});

@@ -157,7 +157,7 @@ TEST(GpxExport, AgreesWithTheMapOnRealCaptures) {
                               "quectel-eg25-g_multi-gnss_nofix-then-moving_negative-altitude.log",
                               "mtk-3301_powerup_89deg60min-placeholder_1980-dates.log",
                               "gps-320fw_coldboot_nul-bytes_spliced-lines_bad-checksums.log"}) {
-    std::FILE* f = std::fopen(shared_data(std::string("nmea/") + capture).c_str(), "rb");
+    std::FILE* f = std::fopen(test_data(std::string("nmea/") + capture).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     TrackList* map = track_list_create();
     std::vector<GpxPoint> exported;
