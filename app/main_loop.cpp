@@ -41,6 +41,29 @@ void add_new_fix(const FixRecord& fix, LoopState& state) {
   std::snprintf(state.added_date, sizeof state.added_date, "%s", fix.date);
 }
 
+// The daemon appends about 3,600 records an hour while the altimeter runs,
+// and a start reads what lies beyond the current track's copy as text: after
+// this much the copy is made anew, from the copy and the text behind it, in
+// a list of its own (so only for a track of up to kRenewPoints points).
+constexpr long long kRenewBytes = 256 * 1024;
+constexpr long kRenewPoints = 60000;
+
+void renew_current_cache(LoopState& state) {
+  TrackCacheNote& cache = state.current_cache;
+  if (state.trip_follower.offset < cache.covered) cache.covered = 0;  // a new file (Reset)
+  if (state.trip_follower.offset - cache.covered < kRenewBytes) return;
+  cache.covered = state.trip_follower.offset;  // tried once for this stretch
+  if (track_list_count(state.current_track) > kRenewPoints) return;
+  TrackList* copy = track_list_create();
+  TrackCacheNote note;
+  TripStats trip;
+  TrackFollower follower;
+  track_cache_load(copy, device_path(kCurrentTrackPath), device_path(kCurrentCachePath),
+                   TrackLines::kWholeOnly, &follower, &trip, &note);
+  track_cache_store(copy, note, device_path(kCurrentCachePath));
+  track_list_destroy(copy);
+}
+
 bool same_destination(const Destination& a, const Destination& b) {
   return std::strcmp(a.latitude, b.latitude) == 0 &&
          std::strcmp(a.lat_hemisphere, b.lat_hemisphere) == 0 &&
@@ -120,6 +143,7 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
     track_cache_store(state.current_track, state.current_cache, device_path(kCurrentCachePath));
     state.current_cache.store = false;
   }
+  renew_current_cache(state);
   if (touch_wait_tap(1) != 1) return 0;
   if (state.showing_trip || state.showing_route) {
     state.showing_trip = state.showing_route = false;  // the tap only closes it

@@ -266,6 +266,7 @@ start_rows() {
   local b=$1 label=$2 root=$work/start-$3 run figures insns bytes calls
   rm -rf "$root"
   cp -a "$selvaro_root" "$root"
+  rm -f "$root"/mnt/sdcard/selvaro/tracks/*.cache*  # left by the runs before
   for run in first next; do
     [ "$run" = next ] && write_copies "$b" "$root"
     figures=$(first_screen 2 "$root" "$b/bin/selvaro")
@@ -280,14 +281,12 @@ if [ -x "$build/device-bench/daemon_turn_bench" ]; then
   both "daemon turn (read pair, publish, batch)" bench_reps 100 daemon_turn_bench
 fi
 if [ -x "$build/device-bench/track_load_bench" ]; then
+  copies=""
+  "${qemu[@]}" "$build/device-bench/track_load_bench" 10 copy 1 2>/dev/null && copies=yes
   for points in 30000 100000; do
     both "load a $points-point track" bench_load $points
+    [ -n "$copies" ] && row "  the same through its copy (this build)" "$(bench_load_copy "$build" $points)"
   done
-  if "${qemu[@]}" "$build/device-bench/track_load_bench" 10 copy 1; then
-    for points in 30000 100000; do
-      row "  the same through its copy (this build)" "$(bench_load_copy "$build" $points)"
-    done
-  fi
 fi
 if [ -x "$build/device-bench/main_screen_pass_bench" ]; then
   both "main screen pass, 30,000 + 100,000 points" bench_reps 10 main_screen_pass_bench
@@ -299,7 +298,8 @@ fi
 echo "== ARM instructions up to the first screens${before:+ (this build, $before, ratio)}"
 if [ -x "$bin/selvaro" ]; then
   # "Getting data" is the first screen, the main screen the second.
-  both "selvaro to its main screen (30,000 + 100,000)" screen_of 2 "$selvaro_root" selvaro
+  both "selvaro to its main screen, no track copies" screen_of 2 "$selvaro_root" selvaro
+  rm -f "$selvaro_root"/mnt/sdcard/selvaro/tracks/*.cache*
 fi
 if [ -x "$bin/askbox" ]; then
   both "askbox --msgbox to its screen" screen_of 1 "$askbox_root" askbox --msgbox Title "Some text"

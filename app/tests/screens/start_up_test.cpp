@@ -113,7 +113,23 @@ TEST(StartUp, TracksAndFiguresFromTheirCopiesAreThoseOnTheCard) {
   EXPECT_TRUE(next.reference_cache.used);
   EXPECT_TRUE(next.current_cache.used);
   expect_card_tracks(next, root);
+  main_loop_pass(next, settings);
+
+  // An hour's records while it runs: the copy is renewed, so that the start
+  // after reads only the newest records as text.
+  f = std::fopen(root.path(kTracks + "current.svt").c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs((more.substr(50) + walk(3500, 3600, 12)).c_str(), f);
+  std::fclose(f);
+  main_loop_pass(next, settings);
   shut_down(next);
+  LoopState last;
+  last.battery = &battery;
+  start_up("selvaro", last);
+  EXPECT_TRUE(last.current_cache.used);
+  EXPECT_EQ(last.current_cache.text_bytes, 0);
+  expect_card_tracks(last, root);
+  shut_down(last);
 }
 
 }  // namespace
