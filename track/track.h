@@ -104,9 +104,10 @@ struct TrackFollower {
 // start again from its start (none when missing). Returns whether the
 // figures changed.
 bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path);
-// The loader's step that both of the above are made of, for a caller that
-// resumes a load (track_cache.h): reads the open file fd from where it
-// stands, with days as the lines before left them. Whole lines go into list
+// The loader of both of the above in one read, for a caller that loads the
+// recorded track's points and figures together or resumes a load
+// (track_cache.h): reads the open file fd from where it stands, with days as
+// the lines before left them. Whole lines go into list
 // and trip (either may be null; trip as track_trip_follow counts, list as
 // track_list_load reads); a last line without its newline into list only.
 // Returns the bytes of the whole lines taken; days is left after them.
