@@ -170,10 +170,48 @@ inline unsigned char* put_varint(unsigned char* p, uint64_t v) {
   return p;
 }
 
-// Most differences fit 28 bits: those are read in 32-bit arithmetic, which
-// the device does in single instructions.
+// Read in 32-bit words (the device has no 64-bit shifts): bits 0-27 and
+// 28-55, and the rest only for the rare difference that needs them.
+// Bytes 9 and 10 of a varint whose first eight gave low and high.
+const unsigned char* get_varint_tail(const unsigned char* p, uint32_t low, uint32_t high,
+                                     uint64_t* out) {
+  uint32_t b = *p++;
+  uint64_t top = b & 0x7f;
+  if (b >= 0x80) {
+    b = *p++;
+    if (b > 1) return nullptr;
+    top |= static_cast<uint64_t>(b) << 7;
+  }
+  *out = low | static_cast<uint64_t>(high) << 28 | top << 56;
+  return p;
+}
+
 inline const unsigned char* get_varint(const unsigned char* p, const unsigned char* end,
                                        uint64_t* out) {
+  if (end - p >= 10) {
+    uint32_t b = *p++;
+    uint32_t low = b & 0x7f;
+    if (b < 0x80) return *out = low, p;
+    low |= ((b = *p++) & 0x7f) << 7;
+    if (b < 0x80) return *out = low, p;
+    low |= ((b = *p++) & 0x7f) << 14;
+    if (b < 0x80) return *out = low, p;
+    low |= ((b = *p++) & 0x7f) << 21;
+    if (b < 0x80) return *out = low, p;
+    uint32_t high = (b = *p++) & 0x7f;
+    if (b >= 0x80) {
+      high |= ((b = *p++) & 0x7f) << 7;
+      if (b >= 0x80) {
+        high |= ((b = *p++) & 0x7f) << 14;
+        if (b >= 0x80) {
+          high |= ((b = *p++) & 0x7f) << 21;
+          if (b >= 0x80) return get_varint_tail(p, low, high, out);
+        }
+      }
+    }
+    *out = low | static_cast<uint64_t>(high) << 28;
+    return p;
+  }
   uint32_t low = 0;
   for (int shift = 0; shift < 28; shift += 7) {
     if (p == end) return nullptr;

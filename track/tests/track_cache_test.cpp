@@ -286,6 +286,28 @@ TEST(TrackCache, ATornOrForeignCopyIsReadAsText) {
   }
 }
 
+// Any byte of the copy changed, or the copy cut anywhere: the text's points.
+TEST(TrackCache, NoDamagedCopyIsTaken) {
+  TempRoot root;
+  const std::string text = walk(0, 300);
+  start_with(root, text, TrackLines::kWholeOnly);
+  const std::string copy = root.read_file(kCache);
+  unsigned seed = 12345;
+  for (int round = 0; round < 120; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    std::string damaged = copy;
+    const size_t at = (seed >> 8) % copy.size();
+    if (round % 3 == 0) {
+      damaged.resize(at);
+    } else {
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 + (seed >> 24) % 255));
+    }
+    SCOPED_TRACE(at);
+    root.write_file(kCache, damaged);
+    EXPECT_FALSE(load_and_compare(root, TrackLines::kWholeOnly).note.used);
+  }
+}
+
 TEST(TrackCache, ACardThatRefusesTheCopyCostsOnlyTime) {
   TempRoot root;
   root.mkdirs("/mnt/sdcard/selvaro/tracks");
