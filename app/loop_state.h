@@ -5,6 +5,7 @@
 #include "fix_record.h"
 #include "position.h"
 #include "track.h"
+#include "track_cache.h"
 #include "trip_stats.h"
 
 class BatteryMonitor;
@@ -24,6 +25,8 @@ struct LoopState {
   TrackList* current_track = nullptr;
   TripStats trip;                    // of the recorded track on the card
   TrackFollower trip_follower;       // how far trip has read current.svt
+  TrackCacheNote reference_cache;    // the start-up loads, for the copies written
+  TrackCacheNote current_cache;      // after the first pass (track_cache.h)
   bool showing_trip = false;         // the trip screen stands in for the main screen
   bool showing_route = false;        // the Route screen stands in for the main screen
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen

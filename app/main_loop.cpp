@@ -20,6 +20,10 @@
 namespace {
 
 constexpr char kCurrentTrackPath[] = "/mnt/sdcard/selvaro/tracks/current.svt";
+constexpr char kReferenceTrackPath[] = "/mnt/sdcard/selvaro/tracks/reference.svt";
+// The tracks' compact copies (track_cache.h), beside them on the card.
+constexpr char kCurrentCachePath[] = "/mnt/sdcard/selvaro/tracks/current.cache";
+constexpr char kReferenceCachePath[] = "/mnt/sdcard/selvaro/tracks/reference.cache";
 
 // The daemon renews the fix every two to three seconds and the loop reads it
 // every second: the same fix read again is no new point. A fix without time
@@ -35,6 +39,29 @@ void add_new_fix(const FixRecord& fix, LoopState& state) {
   track_list_add_fix(state.current_track, fix);
   std::snprintf(state.added_time, sizeof state.added_time, "%s", fix.utc_time);
   std::snprintf(state.added_date, sizeof state.added_date, "%s", fix.date);
+}
+
+// The daemon appends about 3,600 records an hour while the altimeter runs,
+// and a start reads what lies beyond the current track's copy as text: after
+// this much the copy is made anew, from the copy and the text behind it, in
+// a list of its own (so only for a track of up to kRenewPoints points).
+constexpr long long kRenewBytes = 256 * 1024;
+constexpr long kRenewPoints = 60000;
+
+void renew_current_cache(LoopState& state) {
+  TrackCacheNote& cache = state.current_cache;
+  if (state.trip_follower.offset < cache.covered) cache.covered = 0;  // a new file (Reset)
+  if (state.trip_follower.offset - cache.covered < kRenewBytes) return;
+  cache.covered = state.trip_follower.offset;  // tried once for this stretch
+  if (track_list_count(state.current_track) > kRenewPoints) return;
+  TrackList* copy = track_list_create();
+  TrackCacheNote note;
+  TripStats trip;
+  TrackFollower follower;
+  track_cache_load(copy, device_path(kCurrentTrackPath), device_path(kCurrentCachePath),
+                   TrackLines::kWholeOnly, &follower, &trip, &note);
+  track_cache_store(copy, note, device_path(kCurrentCachePath));
+  track_list_destroy(copy);
 }
 
 bool same_destination(const Destination& a, const Destination& b) {
@@ -68,15 +95,17 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   fb_flush();
   state.reference_track = track_list_create();
   track_budget_attach(state.reference_track, TrackRole::kReference);
-  track_list_load(state.reference_track, device_path("/mnt/sdcard/selvaro/tracks/reference.svt"));
+  track_cache_load(state.reference_track, device_path(kReferenceTrackPath),
+                   device_path(kReferenceCachePath), TrackLines::kAny, nullptr, nullptr,
+                   &state.reference_cache);
   state.current_track = track_list_create();
   track_budget_attach(state.current_track, TrackRole::kCurrent);
-  track_list_load(state.current_track, device_path(kCurrentTrackPath), TrackLines::kWholeOnly);
   // The trip figures are those of the track on the card, as svtstat counts
   // them, whatever the map shows; each pass takes in what the daemon added.
-  state.trip = TripStats{};
-  state.trip_follower = TrackFollower{};
-  track_trip_follow(state.trip_follower, state.trip, device_path(kCurrentTrackPath));
+  // Points and figures come from one read of the file.
+  track_cache_load(state.current_track, device_path(kCurrentTrackPath),
+                   device_path(kCurrentCachePath), TrackLines::kWholeOnly, &state.trip_follower,
+                   &state.trip, &state.current_cache);
   if (track_budget_thinnings() > 0) {
     // Said where the hiker looks while waiting; a tap goes on at once.
     draw_text(font8x16, "Long tracks: older points", 32, 160, kGreen);
@@ -102,6 +131,19 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
   }
   if (state.showing_trip) draw_trip_screen(fix, state, settings);
   if (state.showing_route) draw_route_screen(fix, state, settings);
+  // New copies of the tracks once the first screen shows: writing them
+  // delays no screen, and a card that refuses them only costs the next
+  // start its speed.
+  if (state.reference_cache.store) {
+    track_cache_store(state.reference_track, state.reference_cache,
+                      device_path(kReferenceCachePath));
+    state.reference_cache.store = false;
+  }
+  if (state.current_cache.store) {
+    track_cache_store(state.current_track, state.current_cache, device_path(kCurrentCachePath));
+    state.current_cache.store = false;
+  }
+  renew_current_cache(state);
   if (touch_wait_tap(1) != 1) return 0;
   if (state.showing_trip || state.showing_route) {
     state.showing_trip = state.showing_route = false;  // the tap only closes it

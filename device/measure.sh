@@ -169,8 +169,9 @@ if [ -f "$bin/askbox" ]; then
   wait $pid 2>/dev/null || true
 fi
 
-# Instructions of PROGRAM ARGS... up to its Nth finished screen (fb_flush),
-# in a root of stand-ins; the program is stopped there.
+# Instructions, bytes read and read calls of PROGRAM ARGS... up to its Nth
+# finished screen (fb_flush), in a root of stand-ins; the program is stopped
+# there.
 first_screen() {
   local n=$1 root=$2
   shift 2
@@ -195,6 +196,9 @@ selvaro_root=$work/first-selvaro
 standins "$selvaro_root"
 track_file 30000 "$selvaro_root/mnt/sdcard/selvaro/tracks/current.svt"
 track_file 100000 "$selvaro_root/mnt/sdcard/selvaro/tracks/reference.svt"
+# Tracks copied onto the card a while ago (a copy of a file changed within
+# the last seconds is not made).
+touch -d '-1 hour' "$selvaro_root"/mnt/sdcard/selvaro/tracks/*.svt
 printf '#!/bin/sh\n' > "$selvaro_root/mnt/sdcard/selvaro/start_selvarod"
 chmod 755 "$selvaro_root/mnt/sdcard/selvaro/start_selvarod"
 echo '134507.000,4530.1234,N,00730.5000,E,1,07,1.2,1234.6,M,48.0,M,A,12.0,045.5,150607,2.5' \
@@ -225,15 +229,63 @@ both() {
 }
 bench_reps() { local b=$1 k=$2 name=$3; shift 3; per_repetition "$k" "$b/device-bench/$name" "$@"; }
 bench_load() { local b=$1 points=$2; per_repetition 1 "$b/device-bench/track_load_bench" "$points"; }
-screen_of() { local b=$1 n=$2 root=$3 program=$4; shift 4; first_screen "$n" "$root" "$b/bin/$program" "$@"; }
+bench_load_copy() { local b=$1 points=$2; per_repetition 1 "$b/device-bench/track_load_bench" "$points" copy; }
+screen_of() {
+  local b=$1 n=$2 root=$3 program=$4
+  shift 4
+  first_screen "$n" "$root" "$b/bin/$program" "$@" | cut -d' ' -f1
+}
+
+# The model of a start on the device: the card's bytes at M MB/s plus the
+# ARM instructions at 1.3 cycles each at 400 MHz. Args: INSNS BYTES M.
+model_s() { awk -v i="$1" -v b="$2" -v m="$3" 'BEGIN { printf "%.2f", b / (m * 1e6) + i * 1.3 / 400e6 }'; }
+
+# Runs selvaro of BUILD in ROOT until the copies of both tracks are on the
+# card, or two main-screen passes went by (a build without copies), or 30 s.
+write_copies() {
+  local b=$1 root=$2 marks=$work/marks-prime i
+  : > "$marks"
+  SELVARO_ROOT=$root SELVARO_INSN_MARKS=$marks "${qemu[@]}" -plugin "$plugin" \
+    -0 selvaro "$b/bin/selvaro" >/dev/null 2>&1 &
+  local pid=$!
+  for ((i = 0; i < 600; i++)); do
+    [ -f "$root/mnt/sdcard/selvaro/tracks/reference.cache" ] &&
+      [ -f "$root/mnt/sdcard/selvaro/tracks/current.cache" ] && break
+    (($(wc -l < "$marks") >= 3)) && break
+    [ -d "/proc/$pid" ] || break
+    sleep 0.05
+  done
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+}
+
+# selvaro's start of BUILD (named LABEL) on a card of its own: the first
+# start, then the next one (with the copies the first made, if it makes
+# them). Every point of both tracks is on its main screen.
+start_rows() {
+  local b=$1 label=$2 root=$work/start-$3 run figures insns bytes calls
+  rm -rf "$root"
+  cp -a "$selvaro_root" "$root"
+  rm -f "$root"/mnt/sdcard/selvaro/tracks/*.cache*  # left by the runs before
+  for run in first next; do
+    [ "$run" = next ] && write_copies "$b" "$root"
+    figures=$(first_screen 2 "$root" "$b/bin/selvaro")
+    read -r insns bytes calls <<< "$figures"
+    printf '%-30s %12d %10d %6d %7s %7s\n' "$label, $run start" "$insns" "$bytes" "$calls" \
+      "$(model_s "$insns" "$bytes" 5)" "$(model_s "$insns" "$bytes" 2)"
+  done
+}
 
 echo "== ARM instructions per repetition${before:+ (this build, $before, ratio)}"
 if [ -x "$build/device-bench/daemon_turn_bench" ]; then
   both "daemon turn (read pair, publish, batch)" bench_reps 100 daemon_turn_bench
 fi
 if [ -x "$build/device-bench/track_load_bench" ]; then
+  copies=""
+  "${qemu[@]}" "$build/device-bench/track_load_bench" 10 copy 1 2>/dev/null && copies=yes
   for points in 30000 100000; do
     both "load a $points-point track" bench_load $points
+    [ -n "$copies" ] && row "  the same through its copy (this build)" "$(bench_load_copy "$build" $points)"
   done
 fi
 if [ -x "$build/device-bench/main_screen_pass_bench" ]; then
@@ -246,10 +298,18 @@ fi
 echo "== ARM instructions up to the first screens${before:+ (this build, $before, ratio)}"
 if [ -x "$bin/selvaro" ]; then
   # "Getting data" is the first screen, the main screen the second.
-  both "selvaro to its main screen (30,000 + 100,000)" screen_of 2 "$selvaro_root" selvaro
+  both "selvaro to its main screen, no track copies" screen_of 2 "$selvaro_root" selvaro
+  rm -f "$selvaro_root"/mnt/sdcard/selvaro/tracks/*.cache*
 fi
 if [ -x "$bin/askbox" ]; then
   both "askbox --msgbox to its screen" screen_of 1 "$askbox_root" askbox --msgbox Title "Some text"
+fi
+if [ -x "$bin/selvaro" ]; then
+  echo "== selvaro to its main screen with every point, 30,000 + 100,000: the card and the model"
+  echo "   (model: bytes read at 5 or 2 MB/s + instructions x 1.3 at 400 MHz; all reads counted)"
+  printf '%-30s %12s %10s %6s %7s %7s\n' "" "instructions" "bytes read" "reads" "5 MB/s" "2 MB/s"
+  start_rows "$build" "this build" now
+  [ -n "$before" ] && start_rows "$before" "$before" before
 fi
 # The Route screen on a 100,000-point planned route: a pass while the hiker
 # follows it, a search of the whole route, the preparation once, and the

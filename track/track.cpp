@@ -210,7 +210,10 @@ struct Loader {
       if (!pos.valid || !recorded_fix_takes_day(days, fix)) return;
     }
     if (list != nullptr) {
+      // A list with figures of its own takes the fix into them itself.
+      TripStats* const own = list->trip;
       track_list_add_fix(list, fix);
+      if (trip != nullptr && trip != own) trip_stats_add_fix(*trip, fix);
     } else {
       trip_stats_add_fix(*trip, fix);
     }
@@ -381,6 +384,37 @@ void track_list_load(TrackList* list, const char* path, TrackLines lines) {
   Loader loader{list, list->trip, lines, {}, {}, {}, {}, {}};
   load_lines(loader, fd, false);
   close(fd);
+}
+
+void track_list_append(TrackList* list, double lon, double lat, float altitude) {
+  if (list != nullptr) append_point(list, lon, lat, altitude);
+}
+
+long long track_list_load_lines(TrackList* list, TripStats* trip, int fd, TrackLines lines,
+                                RecordedDays& days, long* whole_points) {
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  Loader loader{list, trip, lines, days, {}, {}, {}, {}};
+  const uint64_t generation = list != nullptr ? list->generation : 0;
+  TrackPoint** const link = list != nullptr ? list->tail_link : nullptr;
+  const long long taken = load_lines(loader, fd, true);
+  days = loader.days;
+  if (whole_points != nullptr) {
+    *whole_points = 0;
+    if (list != nullptr && list->generation != generation) *whole_points = -1;
+    if (list != nullptr && list->generation == generation) {
+      for (const TrackPoint* p = *link; p != nullptr; p = p->next) ++*whole_points;
+    }
+  }
+  if (list == nullptr || start < 0) return taken;
+  // A last line without its newline: a point on the map, but for the
+  // figures only once it is whole. The days it judges are not kept.
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  const off_t rest = start + static_cast<off_t>(taken);
+  if (end > rest && lseek(fd, rest, SEEK_SET) == rest) {
+    loader.trip = nullptr;
+    load_lines(loader, fd, false);
+  }
+  return taken;
 }
 
 bool recorded_fix_takes_day(RecordedDays& days, const FixRecord& fix) {

@@ -104,6 +104,20 @@ struct TrackFollower {
 // start again from its start (none when missing). Returns whether the
 // figures changed.
 bool track_trip_follow(TrackFollower& follower, TripStats& stats, const char* path);
+// The loader of both of the above in one read, for a caller that loads the
+// recorded track's points and figures together or resumes a load
+// (track_cache.h): reads the open file fd from where it stands, with days as
+// the lines before left them. Whole lines go into list
+// and trip (either may be null; trip as track_trip_follow counts, list as
+// track_list_load reads); a last line without its newline into list only.
+// Returns the bytes of the whole lines taken; days is left after them.
+// whole_points (may be null) gets the number of points the whole lines
+// added, or -1 when the list was thinned meanwhile.
+long long track_list_load_lines(TrackList* list, TripStats* trip, int fd, TrackLines lines,
+                                RecordedDays& days, long* whole_points = nullptr);
+// Appends a point of these numbers as the loader does (bounds, budget), for
+// a copy of points that a load once gave (track_cache.h).
+void track_list_append(TrackList* list, double lon, double lat, float altitude);
 // Number of points (walks the list).
 long track_list_count(const TrackList* list);
 

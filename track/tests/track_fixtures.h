@@ -42,7 +42,7 @@ std::string nmea(double deg, bool lon) {
   return buf;
 }
 
-void add(TrackList* list, double lat, double lon) {
+[[maybe_unused]] void add(TrackList* list, double lat, double lon) {
   std::string la = nmea(lat, false);
   std::string lo = nmea(lon, true);
   track_list_add_fix(list, fix_of(line(la.c_str(), "N", lo.c_str(), "E")));
