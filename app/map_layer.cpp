@@ -444,7 +444,9 @@ void draw_profile_columns(const ProfileColumns& cols, const ProfileCache& cache,
   for (long j = n < 3 ? 0 : n - 3; j < n; ++j) push_trend(trend, cache.altitude[static_cast<size_t>(j)]);
 }
 
-// Sixteen red pixels around the last point; the centre stays unset.
+// Sixteen red pixels around the last point; the centre stays unset. Only
+// those inside the map area: the panels and their borders, drawn after the
+// map, would cover the others, and a panel left as it was must stay clean.
 void draw_position_cross(int cx, int cy) {
   if (cx < 0 || cy < 0) return;
   static const int kOffsets[16][2] = {{-1, 0}, {-2, 0}, {-3, 0}, {1, 0},  {2, 0},  {3, 0},
@@ -453,7 +455,7 @@ void draw_position_cross(int cx, int cy) {
   for (const auto& d : kOffsets) {
     const int x = cx + d[0];
     const int y = cy + d[1];
-    if (x < screen_width && y < screen_height) put_pixel(x, y, kRed);
+    if (x <= screen_width - 42 && y <= screen_height - 50) put_pixel(x, y, kRed);
   }
 }
 
@@ -544,11 +546,11 @@ int profile_row_of(float altitude, int smallest, int largest, bool integer) {
   return integer ? ProfileRower(scale).row(altitude) : profile_row(altitude, scale);
 }
 
-void main_screen_forget_tracks() {
+void map_layer_forget() {
   reference_cache = MapCache{};
   current_cache = MapCache{};
   profile_cache = ProfileCache{};
   profile_columns = ProfileColumns{};
 }
 
-void main_screen_use_cache(bool on) { use_cache = on; }
+void map_layer_use_cache(bool on) { use_cache = on; }

@@ -23,6 +23,7 @@ FbDevice g_fb;
 uint16_t* g_pixels = nullptr;
 long g_stride = 0;
 std::size_t g_pixels_size = 0;  // bytes
+unsigned long g_clears = 0;     // fb_open and fb_clear calls
 std::vector<uint16_t> g_shadow;
 
 inline uint16_t* pixel_at(int x, int y) {
@@ -118,6 +119,7 @@ inline void run(uint16_t* p, long n, long step, int colour) {
 }  // namespace
 
 void fb_open() {
+  ++g_clears;
   fb_device_close(g_fb);
   g_pixels = nullptr;
   g_stride = 0;
@@ -142,7 +144,10 @@ void fb_open() {
   screen_height = fb_orientation != 0 ? g_fb.yres : g_fb.xres;
 }
 
+unsigned long fb_clear_count() { return g_clears; }
+
 void fb_clear(int colour) {
+  ++g_clears;
   if (!g_pixels) return;
   // The word-wide run is quicker than the C library's memset on the device.
   run(g_pixels, static_cast<long>(g_pixels_size / 2), 1, colour);
