@@ -252,8 +252,11 @@ struct ProfileCache {
   uint64_t generation = 0;  // the list's when read
   const TrackPoint* last = nullptr;
   ProfileUnits units;
-  std::vector<float> altitude;
-  ProfileScale scale;
+  std::vector<float> altitude;   // in the readout's units, for every point
+  std::vector<uint8_t> present;  // whether the point has an altitude
+  float recent[3] = {0, 0, 0};   // the last three altitudes, newest last
+  int recent_count = 0;
+  ProfileScale scale;            // of the points with an altitude
   std::vector<int16_t> row;  // -1 outside the map rows
   ProfileScale row_scale;    // the scale the rows were computed for
   int row_height = 0;
@@ -270,10 +273,18 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   for (; p != nullptr; p = p->next) {
-    const float value = profile_altitude(*p, units);
-    cache.altitude.push_back(value);
-    cache.scale.add(value);
     cache.last = p;
+    // A point without altitude keeps its column, with no pixel in it.
+    const bool present = track_point_has_altitude(*p);
+    const float value = present ? profile_altitude(*p, units) : 0.0f;
+    cache.altitude.push_back(value);
+    cache.present.push_back(present ? 1 : 0);
+    if (!present) continue;
+    cache.scale.add(value);
+    cache.recent[0] = cache.recent[1];
+    cache.recent[1] = cache.recent[2];
+    cache.recent[2] = value;
+    if (cache.recent_count < 3) ++cache.recent_count;
   }
   const bool rescaled = cache.row_scale.smallest != cache.scale.smallest ||
                         cache.row_scale.range() != cache.scale.range() ||
@@ -283,11 +294,12 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   const ProfileRower rower(cache.scale);
   // Plain pointers and bounds: the stores of rows could otherwise alias them.
   const float* altitude = cache.altitude.data();
+  const uint8_t* present = cache.present.data();
   int16_t* row = cache.row.data();
   const size_t n = cache.altitude.size();
   const int lowest = screen_height - 50;
   for (size_t i = from; i < n; ++i) {
-    const int y = rower.row(altitude[i]);
+    const int y = present[i] != 0 ? rower.row(altitude[i]) : -1;
     row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
   }
   cache.row_scale = cache.scale;
@@ -430,6 +442,7 @@ void push_trend(int trend[3], float value) {
 }
 
 void draw_profile_columns(const ProfileColumns& cols, const ProfileCache& cache, int trend[3]) {
+  if (cache.scale.n == 0) return;  // no point has an altitude
   draw_profile_labels(cache.scale, cache.units);
   const uint32_t* bits = cols.bits.data();
   const int words = cols.words;
@@ -440,8 +453,7 @@ void draw_profile_columns(const ProfileColumns& cols, const ProfileCache& cache,
       }
     }
   }
-  const long n = static_cast<long>(cache.altitude.size());
-  for (long j = n < 3 ? 0 : n - 3; j < n; ++j) push_trend(trend, cache.altitude[static_cast<size_t>(j)]);
+  for (int j = 3 - cache.recent_count; j < 3; ++j) push_trend(trend, cache.recent[j]);
 }
 
 // Sixteen red pixels around the last point; the centre stays unset. Only
@@ -461,18 +473,21 @@ void draw_position_cross(int cx, int cy) {
 
 // The profile from every point of the list, in float arithmetic: what the
 // kept columns must reproduce pixel for pixel.
+// Points without altitude keep their columns and have no pixel.
 void draw_profile_plain(const TrackList* current, const ProfileUnits& units, int trend[3]) {
   ProfileScale scale;
-  for (const TrackPoint* p = current != nullptr ? current->head : nullptr; p; p = p->next) {
-    scale.add(profile_altitude(*p, units));
+  long n = 0;
+  for (const TrackPoint* p = current != nullptr ? current->head : nullptr; p; p = p->next, ++n) {
+    if (track_point_has_altitude(*p)) scale.add(profile_altitude(*p, units));
   }
   if (scale.n == 0) return;
   draw_profile_labels(scale, units);
   long i = 0;
   for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
+    if (!track_point_has_altitude(*p)) continue;
     const float value = profile_altitude(*p, units);
     const int row = profile_row(value, scale);
-    if (row_in_map(row)) put_pixel(profile_column(i, scale.n), row, kCyan);
+    if (row_in_map(row)) put_pixel(profile_column(i, n), row, kCyan);
     push_trend(trend, value);
   }
 }

@@ -92,6 +92,12 @@ class MainScreenTest : public ::testing::Test {
   void add_current(double lat, double lon, double altitude) {
     track_list_add_fix(state.current_track, fix_from_line(nmea_line(lat, lon, altitude)));
   }
+  // A 2D fix: a place without altitude.
+  void add_current_2d(double lat, double lon) {
+    std::string line = nmea_line(lat, lon, 0);
+    line.replace(line.find(",0.0,M,"), 7, ",,M,");
+    track_list_add_fix(state.current_track, fix_from_line(line));
+  }
 
   TempRoot root;
   LoopState state;
@@ -536,6 +542,9 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   save_shot(read_screen(root), "main_tracks");
   walk(400, 402, 0.005);
   compare("two more");
+  add_current_2d(45.515, 7.525);
+  walk(402, 404, 0.005);
+  compare("a 2D fix among them");
   add_current(45.52, 7.52, 2000);  // a new largest altitude rescales the rows
   compare("new extreme");
   settings.units[0] = 'B';
@@ -630,6 +639,8 @@ TEST_F(MainScreenTest, KeptPassDrawsWhatAFreshPassDraws) {
     walk(i, i + 1);
     compare("a point a pass");
   }
+  for (int i = 0; i < 5; ++i) add_current_2d(45.51, 7.52);
+  compare("2D fixes");
   add_current(45.51, 7.52, 900);
   compare("new highest");
   add_current(45.51, 7.52, 100.5);
@@ -681,6 +692,13 @@ TEST_F(MainScreenTest, KeptPassDrawsWhatAFreshPassDraws) {
   compare("destination");
   settings.grid_utm = false;
   compare("destination in degrees");
+
+  track_list_destroy(state.current_track);
+  state.current_track = track_list_create();
+  add_current_2d(45.51, 7.52);
+  compare("a new list of 2D fixes only");
+  walk(0, 3);
+  compare("then three with altitudes");
 
   // Another screen between two passes: the kept readouts are gone with it.
   draw(fields);
