@@ -254,6 +254,7 @@ struct ProfileCache {
   ProfileUnits units;
   std::vector<float> altitude;   // in the readout's units, for every point
   std::vector<uint8_t> present;  // whether the point has an altitude
+  size_t missing = 0;            // points without
   float recent[3] = {0, 0, 0};   // the last three altitudes, newest last
   int recent_count = 0;
   ProfileScale scale;            // of the points with an altitude
@@ -279,7 +280,10 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
     const float value = present ? profile_altitude(*p, units) : 0.0f;
     cache.altitude.push_back(value);
     cache.present.push_back(present ? 1 : 0);
-    if (!present) continue;
+    if (!present) {
+      ++cache.missing;
+      continue;
+    }
     cache.scale.add(value);
     cache.recent[0] = cache.recent[1];
     cache.recent[1] = cache.recent[2];
@@ -298,9 +302,16 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   int16_t* row = cache.row.data();
   const size_t n = cache.altitude.size();
   const int lowest = screen_height - 50;
-  for (size_t i = from; i < n; ++i) {
-    const int y = present[i] != 0 ? rower.row(altitude[i]) : -1;
-    row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+  if (cache.missing == 0) {
+    for (size_t i = from; i < n; ++i) {
+      const int y = rower.row(altitude[i]);
+      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+    }
+  } else {
+    for (size_t i = from; i < n; ++i) {
+      const int y = present[i] != 0 ? rower.row(altitude[i]) : -1;
+      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+    }
   }
   cache.row_scale = cache.scale;
   cache.row_height = screen_height;
@@ -400,8 +411,15 @@ bool update_columns(ProfileColumns& cols, const ProfileCache& cache, bool rebuil
     cols.words = words;
     cols.count.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
     cols.bits.assign(static_cast<size_t>(width) * static_cast<size_t>(words), 0u);
-    for (long c = 0; c < width; ++c) {
-      for (long i = s2[c]; i < s2[c + 1]; ++i) add_point(cols, c, row[i]);
+    // Every point once (a new scale, list or screen): a plain loop a column.
+    uint16_t* count = cols.count.data();
+    uint32_t* bits = cols.bits.data();
+    for (long c = 0; c < width; ++c, count += rows, bits += words) {
+      for (long i = s2[c], end = s2[c + 1]; i < end; ++i) {
+        const int r = row[i] - kMapTop;
+        if (r < 0) continue;
+        if (count[r]++ == 0) bits[r >> 5] |= 1u << (r & 31);
+      }
     }
   } else {
     // Only appends since the last pass: the old ranges cover the old
