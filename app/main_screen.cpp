@@ -165,12 +165,15 @@ bool same_readout(const Readout& a, const Readout& b) {
   return a.font == b.font && a.whole && b.whole && std::strcmp(a.text, b.text) == 0;
 }
 
-constexpr int kMaxReadouts = 12;
+// The bottom panel has eleven readouts at most (satellites, battery, time,
+// altitude, its unit and mark, two positions with their hemispheres,
+// trend).
+constexpr int kMaxReadouts = 16;
 
 struct Panel {
   Readout now[kMaxReadouts];
   int count = 0;
-  bool overflow = false;  // more readouts than places
+  bool overflow = false;  // more readouts than places: never drawn kept
   Readout shown[kMaxReadouts];
   int shown_count = 0;
   bool valid = false;  // shown is on the screen
