@@ -253,7 +253,8 @@ struct ProfileCache {
   const TrackPoint* last = nullptr;
   ProfileUnits units;
   std::vector<float> altitude;   // in the readout's units, for every point
-  std::vector<uint8_t> present;  // whether the point has an altitude
+  std::vector<uint8_t> present;  // whether the point has an altitude; kept
+                                 // only once a point has none
   size_t missing = 0;            // points without
   float recent[3] = {0, 0, 0};   // the last three altitudes, newest last
   int recent_count = 0;
@@ -277,13 +278,11 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
     cache.last = p;
     // A point without altitude keeps its column, with no pixel in it.
     const bool present = track_point_has_altitude(*p);
+    if (!present && cache.missing++ == 0) cache.present.assign(cache.altitude.size(), 1);
     const float value = present ? profile_altitude(*p, units) : 0.0f;
     cache.altitude.push_back(value);
-    cache.present.push_back(present ? 1 : 0);
-    if (!present) {
-      ++cache.missing;
-      continue;
-    }
+    if (cache.missing != 0) cache.present.push_back(present ? 1 : 0);
+    if (!present) continue;
     cache.scale.add(value);
     cache.recent[0] = cache.recent[1];
     cache.recent[1] = cache.recent[2];
@@ -409,8 +408,11 @@ bool update_columns(ProfileColumns& cols, const ProfileCache& cache, bool rebuil
     cols.width = width;
     cols.rows = rows;
     cols.words = words;
-    cols.count.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
-    cols.bits.assign(static_cast<size_t>(width) * static_cast<size_t>(words), 0u);
+    // Cleared by memset: vector::assign goes element by element.
+    cols.count.resize(static_cast<size_t>(width) * static_cast<size_t>(rows));
+    cols.bits.resize(static_cast<size_t>(width) * static_cast<size_t>(words));
+    std::memset(cols.count.data(), 0, cols.count.size() * sizeof(uint16_t));
+    std::memset(cols.bits.data(), 0, cols.bits.size() * sizeof(uint32_t));
     // Every point once (a new scale, list or screen): a plain loop a column.
     uint16_t* count = cols.count.data();
     uint32_t* bits = cols.bits.data();
