@@ -28,12 +28,14 @@ void draw_no_signal();
 void update_destination_course(const FixRecord& fix, LoopState& state);
 
 // The map layer (map_layer.cpp):
-// the map positions and profile rows of the tracks are kept from pass to
+// the map positions and profile columns of the tracks are kept from pass to
 // pass while the frame stays the same and the lists only grow; a list's
-// generation tells a new or thinned list. This releases what is kept (at
-// shut-down, or for a benchmark of a first pass).
+// generation tells a new or thinned list. The panels' readouts are drawn
+// again only when their texts change. This releases what is kept (at
+// shut-down, or for a benchmark of a first pass): the next pass draws all.
 void main_screen_forget_tracks();
-// Tests compare the kept positions with a walk of every point each pass.
+// Tests compare the kept positions and panels with a walk of every point
+// and a whole screen drawn each pass.
 void main_screen_use_cache(bool on);
 
 // The profile's column of point i of n and row of an altitude on the scale

@@ -252,52 +252,20 @@ struct ProfileCache {
   uint64_t generation = 0;  // the list's when read
   const TrackPoint* last = nullptr;
   ProfileUnits units;
-  std::vector<float> altitude;
-  ProfileScale scale;
+  std::vector<float> altitude;   // in the readout's units, for every point
+  std::vector<uint8_t> present;  // whether the point has an altitude; kept
+                                 // only once a point has none
+  size_t missing = 0;            // points without
+  float recent[3] = {0, 0, 0};   // the last three altitudes, newest last
+  int recent_count = 0;
+  ProfileScale scale;            // of the points with an altitude
   std::vector<int16_t> row;  // -1 outside the map rows
   ProfileScale row_scale;    // the scale the rows were computed for
   int row_height = 0;
-  // The rows of each whole run of kBlockPoints points as one bit set of
-  // block_words words (bit y - kMapTop), so that a column of the profile
-  // takes a run's rows a word at a time instead of point by point.
-  std::vector<uint32_t> blocks;
-  int block_words = 0;
 };
 
-constexpr long kBlockPoints = 32;
-constexpr int kMaxRowWords = 32;
-
-void set_row_bit(uint32_t* bits, int y) {
-  const int r = y - kMapTop;
-  bits[r >> 5] |= 1u << (r & 31);
-}
-
-// Brings the blocks up to date with the rows from row `from` on.
-void update_row_blocks(ProfileCache& cache, size_t from) {
-  const int words = (area_rows() + 31) / 32;
-  if (words > kMaxRowWords || words <= 0) {
-    cache.blocks.clear();
-    cache.block_words = 0;
-    return;
-  }
-  if (cache.block_words != words) {
-    cache.blocks.clear();
-    cache.block_words = words;
-    from = 0;
-  }
-  const size_t full = cache.row.size() / kBlockPoints;
-  const size_t first = from / kBlockPoints;
-  cache.blocks.resize(full * static_cast<size_t>(words));
-  for (size_t b = first; b < full; ++b) {
-    uint32_t* bits = &cache.blocks[b * static_cast<size_t>(words)];
-    std::fill(bits, bits + words, 0u);
-    for (size_t j = b * kBlockPoints; j < (b + 1) * kBlockPoints; ++j) {
-      if (cache.row[j] >= 0) set_row_bit(bits, cache.row[j]);
-    }
-  }
-}
-
-void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
+// Returns whether every row was computed again.
+bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUnits& units) {
   const TrackPoint* head = list != nullptr ? list->head : nullptr;
   if (cache.list != list || cache.generation != generation_of(list) || cache.units != units) {
     cache = ProfileCache{};
@@ -307,10 +275,19 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   for (; p != nullptr; p = p->next) {
-    const float value = profile_altitude(*p, units);
-    cache.altitude.push_back(value);
-    cache.scale.add(value);
     cache.last = p;
+    // A point without altitude keeps its column, with no pixel in it.
+    const bool present = track_point_has_altitude(*p);
+    if (!present && cache.missing++ == 0) cache.present.assign(cache.altitude.size(), 1);
+    const float value = present ? profile_altitude(*p, units) : 0.0f;
+    cache.altitude.push_back(value);
+    if (cache.missing != 0) cache.present.push_back(present ? 1 : 0);
+    if (!present) continue;
+    cache.scale.add(value);
+    cache.recent[0] = cache.recent[1];
+    cache.recent[1] = cache.recent[2];
+    cache.recent[2] = value;
+    if (cache.recent_count < 3) ++cache.recent_count;
   }
   const bool rescaled = cache.row_scale.smallest != cache.scale.smallest ||
                         cache.row_scale.range() != cache.scale.range() ||
@@ -320,16 +297,153 @@ void update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   const ProfileRower rower(cache.scale);
   // Plain pointers and bounds: the stores of rows could otherwise alias them.
   const float* altitude = cache.altitude.data();
+  const uint8_t* present = cache.present.data();
   int16_t* row = cache.row.data();
   const size_t n = cache.altitude.size();
   const int lowest = screen_height - 50;
-  for (size_t i = from; i < n; ++i) {
-    const int y = rower.row(altitude[i]);
-    row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+  if (cache.missing == 0) {
+    for (size_t i = from; i < n; ++i) {
+      const int y = rower.row(altitude[i]);
+      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+    }
+  } else {
+    for (size_t i = from; i < n; ++i) {
+      const int y = present[i] != 0 ? rower.row(altitude[i]) : -1;
+      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+    }
   }
-  update_row_blocks(cache, from);
   cache.row_scale = cache.scale;
   cache.row_height = screen_height;
+  return from == 0;
+}
+
+// The profile's pixels per column, kept up to date as points arrive. A new
+// point moves every column's border by at most one point, so a pass moves
+// those few points between neighbouring columns instead of gathering every
+// column's rows again: a count of the points on each row of each column
+// tells when a row's pixel comes or goes, and a column's rows are also
+// kept as a bit set to draw from.
+struct ProfileColumns {
+  bool valid = false;
+  long points = 0;             // the n the columns hold
+  long width = 0;              // columns (map_width)
+  int rows = 0;                // rows of the drawable area
+  int words = 0;               // bit-set words a column
+  std::vector<long> start;     // first point of each column; start[width] = points
+  std::vector<long> next;      // the same for the new n, while updating
+  std::vector<uint16_t> count; // points on each row of each column
+  std::vector<uint32_t> bits;  // each column's rows
+};
+
+// A column's count of one row holds at most this many points.
+constexpr long kMaxColumnPoints = 65535;
+
+// First point of each column of n points: start[c] is the smallest i whose
+// profile_column_int(i, n, width) is c or more (it is monotonic in i).
+void column_starts(long n, long width, std::vector<long>& start) {
+  start.resize(static_cast<size_t>(width) + 1);
+  long* s = start.data();
+  if (n < width) {
+    for (long c = 0; c <= width; ++c) s[c] = c < n ? c : n;
+    return;
+  }
+  // ceil(c * n / width) by steps of n = a * width + b, with no division a
+  // column: c * n = s * width - r, 0 <= r < width.
+  const long a = n / width;
+  const long b = n % width;
+  long first = 0;
+  long r = 0;
+  const bool exact = static_cast<uint64_t>(n) * static_cast<uint64_t>(width) < (1u << 24);
+  for (long c = 0; c < width; ++c) {
+    long e = first;
+    if (!exact) {
+      // Past 2^24 the column is the float formula's: correct the estimate.
+      while (e > 0 && profile_column_int(e - 1, n, width) >= c) --e;
+      while (e < n && profile_column_int(e, n, width) < c) ++e;
+    }
+    s[c] = e;
+    first += a;
+    r -= b;
+    if (r < 0) {
+      r += width;
+      ++first;
+    }
+  }
+  s[width] = n;
+}
+
+void add_point(ProfileColumns& cols, long c, int y) {
+  if (y < 0) return;
+  const int r = y - kMapTop;
+  if (cols.count[static_cast<size_t>(c * cols.rows + r)]++ == 0) {
+    cols.bits[static_cast<size_t>(c * cols.words + (r >> 5))] |= 1u << (r & 31);
+  }
+}
+
+void remove_point(ProfileColumns& cols, long c, int y) {
+  if (y < 0) return;
+  const int r = y - kMapTop;
+  if (--cols.count[static_cast<size_t>(c * cols.rows + r)] == 0) {
+    cols.bits[static_cast<size_t>(c * cols.words + (r >> 5))] &= ~(1u << (r & 31));
+  }
+}
+
+// Brings the columns up to the cache's rows; rebuilt is whether every row
+// was computed again (a new scale, list or screen). False when the columns
+// cannot be kept (a screen too tall for the row words, a column too full
+// for its counts): the profile is then drawn by the plain walk.
+bool update_columns(ProfileColumns& cols, const ProfileCache& cache, bool rebuilt) {
+  const long n = static_cast<long>(cache.row.size());
+  const long width = static_cast<long>(map_width(screen_width));
+  const int rows = area_rows();
+  const int words = (rows + 31) / 32;
+  if (width <= 0 || rows <= 0 || n / width + 2 > kMaxColumnPoints) {
+    cols = ProfileColumns{};
+    return false;
+  }
+  const int16_t* row = cache.row.data();
+  column_starts(n, width, cols.next);
+  const long* s2 = cols.next.data();
+  if (!cols.valid || rebuilt || cols.width != width || cols.rows != rows) {
+    cols.width = width;
+    cols.rows = rows;
+    cols.words = words;
+    // Cleared by memset: vector::assign goes element by element.
+    cols.count.resize(static_cast<size_t>(width) * static_cast<size_t>(rows));
+    cols.bits.resize(static_cast<size_t>(width) * static_cast<size_t>(words));
+    std::memset(cols.count.data(), 0, cols.count.size() * sizeof(uint16_t));
+    std::memset(cols.bits.data(), 0, cols.bits.size() * sizeof(uint32_t));
+    // Every point once (a new scale, list or screen): a plain loop a column.
+    uint16_t* count = cols.count.data();
+    uint32_t* bits = cols.bits.data();
+    for (long c = 0; c < width; ++c, count += rows, bits += words) {
+      for (long i = s2[c], end = s2[c + 1]; i < end; ++i) {
+        const int r = row[i] - kMapTop;
+        if (r < 0) continue;
+        if (count[r]++ == 0) bits[r >> 5] |= 1u << (r & 31);
+      }
+    }
+  } else {
+    // Only appends since the last pass: the old ranges cover the old
+    // points, whose rows stand; move what crossed a border, add the rest.
+    const long* s = cols.start.data();
+    for (long c = 0; c < width; ++c) {
+      const long a = s[c], b = s[c + 1], a2 = s2[c], b2 = s2[c + 1];
+      if (a2 >= b || b2 <= a) {
+        for (long i = a; i < b; ++i) remove_point(cols, c, row[i]);
+        for (long i = a2; i < b2; ++i) add_point(cols, c, row[i]);
+        continue;
+      }
+      for (long i = a; i < a2; ++i) remove_point(cols, c, row[i]);
+      for (long i = a2; i < a; ++i) add_point(cols, c, row[i]);
+      for (long i = b2; i < b; ++i) remove_point(cols, c, row[i]);
+      for (long i = b; i < b2; ++i) add_point(cols, c, row[i]);
+    }
+  }
+  cols.start.swap(cols.next);
+  cols.points = n;
+  cols.valid = true;
+  return true;
 }
 
 void draw_profile_labels(const ProfileScale& scale, const ProfileUnits& units) {
@@ -347,61 +461,24 @@ void push_trend(int trend[3], float value) {
   trend[0] = trunc_to_int(value);
 }
 
-void draw_cached_profile(const ProfileCache& cache, int trend[3]) {
-  const long n = static_cast<long>(cache.altitude.size());
+void draw_profile_columns(const ProfileColumns& cols, const ProfileCache& cache, int trend[3]) {
+  if (cache.scale.n == 0) return;  // no point has an altitude
   draw_profile_labels(cache.scale, cache.units);
-  long i = 0;
-  const long width = static_cast<long>(map_width(screen_width));
-  while (i < n) {
-    const int column = profile_column_int(i, n, width);
-    // The points of this column run up to the first one with a larger
-    // column; start from the exact-arithmetic estimate and correct it by
-    // the float computation, which is monotonic in i.
-    const uint64_t reach = static_cast<uint64_t>(column + 1) * static_cast<uint64_t>(n) + width - 1;
-    uint64_t estimate = static_cast<uint64_t>(n);
-    if (width > 0) {
-      // A 64-bit division is a library call on the device; this one rarely needs it.
-      estimate = reach >> 32 ? reach / static_cast<uint64_t>(width)
-                             : static_cast<uint32_t>(reach) / static_cast<uint32_t>(width);
-    }
-    long end = estimate > static_cast<uint64_t>(n) ? n : static_cast<long>(estimate);
-    if (end <= i) end = i + 1;
-    while (end > i + 1 && profile_column_int(end - 1, n, width) > column) --end;
-    while (end < n && profile_column_int(end, n, width) <= column) ++end;
-    if (cache.block_words > 0) {
-      // The column's rows as a set: drawing a pixel twice changes nothing.
-      uint32_t rows[kMaxRowWords] = {};
-      const int words = cache.block_words;
-      long j = i;
-      for (; j < end && j % kBlockPoints != 0; ++j) {
-        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
-      }
-      for (; j + kBlockPoints <= end; j += kBlockPoints) {
-        const uint32_t* bits = &cache.blocks[static_cast<size_t>(j / kBlockPoints * words)];
-        for (int w = 0; w < words; ++w) rows[w] |= bits[w];
-      }
-      for (; j < end; ++j) {
-        if (cache.row[static_cast<size_t>(j)] >= 0) set_row_bit(rows, cache.row[static_cast<size_t>(j)]);
-      }
-      for (int w = 0; w < words; ++w) {
-        for (uint32_t m = rows[w]; m != 0; m &= m - 1) {
-          put_pixel(column, kMapTop + w * 32 + __builtin_ctz(m), kCyan);
-        }
-      }
-    } else {
-      int previous = -1;
-      for (long j = i; j < end; ++j) {
-        const int y = cache.row[static_cast<size_t>(j)];
-        if (y >= 0 && y != previous) put_pixel(column, y, kCyan);
-        previous = y;
+  const uint32_t* bits = cols.bits.data();
+  const int words = cols.words;
+  for (long c = 0; c < cols.width; ++c, bits += words) {
+    for (int w = 0; w < words; ++w) {
+      for (uint32_t m = bits[w]; m != 0; m &= m - 1) {
+        put_pixel(static_cast<int>(c), kMapTop + w * 32 + __builtin_ctz(m), kCyan);
       }
     }
-    i = end;
   }
-  for (long j = n < 3 ? 0 : n - 3; j < n; ++j) push_trend(trend, cache.altitude[static_cast<size_t>(j)]);
+  for (int j = 3 - cache.recent_count; j < 3; ++j) push_trend(trend, cache.recent[j]);
 }
 
-// Sixteen red pixels around the last point; the centre stays unset.
+// Sixteen red pixels around the last point; the centre stays unset. Only
+// those inside the map area: the panels and their borders, drawn after the
+// map, would cover the others, and a panel left as it was must stay clean.
 void draw_position_cross(int cx, int cy) {
   if (cx < 0 || cy < 0) return;
   static const int kOffsets[16][2] = {{-1, 0}, {-2, 0}, {-3, 0}, {1, 0},  {2, 0},  {3, 0},
@@ -410,24 +487,51 @@ void draw_position_cross(int cx, int cy) {
   for (const auto& d : kOffsets) {
     const int x = cx + d[0];
     const int y = cy + d[1];
-    if (x < screen_width && y < screen_height) put_pixel(x, y, kRed);
+    if (x <= screen_width - 42 && y <= screen_height - 50) put_pixel(x, y, kRed);
+  }
+}
+
+// The profile from every point of the list, in float arithmetic: what the
+// kept columns must reproduce pixel for pixel.
+// Points without altitude keep their columns and have no pixel.
+void draw_profile_plain(const TrackList* current, const ProfileUnits& units, int trend[3]) {
+  ProfileScale scale;
+  long n = 0;
+  for (const TrackPoint* p = current != nullptr ? current->head : nullptr; p; p = p->next, ++n) {
+    if (track_point_has_altitude(*p)) scale.add(profile_altitude(*p, units));
+  }
+  if (scale.n == 0) return;
+  draw_profile_labels(scale, units);
+  long i = 0;
+  for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
+    if (!track_point_has_altitude(*p)) continue;
+    const float value = profile_altitude(*p, units);
+    const int row = profile_row(value, scale);
+    if (row_in_map(row)) put_pixel(profile_column(i, n), row, kCyan);
+    push_trend(trend, value);
   }
 }
 
 MapCache reference_cache;
 MapCache current_cache;
 ProfileCache profile_cache;
+ProfileColumns profile_columns;
 bool use_cache = true;
 
 void draw_tracks_cached(const TrackList* reference, const TrackList* current,
                         const MapFrame& frame, const ProfileUnits& units, int trend[3]) {
   place_track(reference_cache, reference, frame);
   place_track(current_cache, current, frame);
-  update_profile(profile_cache, current, units);
+  const bool rebuilt = update_profile(profile_cache, current, units);
+  const bool columns = update_columns(profile_columns, profile_cache, rebuilt);
   draw_pixels(reference_cache, kGreen);
   draw_pixels(current_cache, kYellow);
   if (!profile_cache.altitude.empty()) {
-    draw_cached_profile(profile_cache, trend);
+    if (columns) {
+      draw_profile_columns(profile_columns, profile_cache, trend);
+    } else {
+      draw_profile_plain(current, units, trend);
+    }
     draw_position_cross(current_cache.last_x, current_cache.last_y);
   }
 }
@@ -443,22 +547,13 @@ void draw_tracks_plain(const TrackList* reference, const TrackList* current,
   }
   int last_x = -1;
   int last_y = -1;
-  ProfileScale scale;
   for (const TrackPoint* p = current != nullptr ? current->head : nullptr; p; p = p->next) {
     if (map_position(frame, *p, &x, &y)) put_pixel(x, y, kYellow);
     last_x = x;
     last_y = y;
-    scale.add(profile_altitude(*p, units));
   }
-  if (scale.n == 0) return;
-  draw_profile_labels(scale, units);
-  long i = 0;
-  for (const TrackPoint* p = current->head; p; p = p->next, ++i) {
-    const float value = profile_altitude(*p, units);
-    const int row = profile_row(value, scale);
-    if (row_in_map(row)) put_pixel(profile_column(i, scale.n), row, kCyan);
-    push_trend(trend, value);
-  }
+  if (current == nullptr || current->head == nullptr) return;
+  draw_profile_plain(current, units, trend);
   draw_position_cross(last_x, last_y);
 }
 
@@ -486,10 +581,11 @@ int profile_row_of(float altitude, int smallest, int largest, bool integer) {
   return integer ? ProfileRower(scale).row(altitude) : profile_row(altitude, scale);
 }
 
-void main_screen_forget_tracks() {
+void map_layer_forget() {
   reference_cache = MapCache{};
   current_cache = MapCache{};
   profile_cache = ProfileCache{};
+  profile_columns = ProfileColumns{};
 }
 
-void main_screen_use_cache(bool on) { use_cache = on; }
+void map_layer_use_cache(bool on) { use_cache = on; }

@@ -3,7 +3,7 @@
 // point. Map positions and profile rows are kept from pass to pass while
 // the frame stays the same and the lists only grow; the plain walk of every
 // point, which they must reproduce pixel by pixel, is kept beside them
-// (main_screen_use_cache).
+// (map_layer_use_cache).
 #pragma once
 
 #include "map_view.h"
@@ -28,3 +28,8 @@ float corrected_altitude(float metres, const ProfileUnits& units);
 // shifts the last three profile altitudes into trend.
 void draw_map_layer(const TrackList* reference, const TrackList* current, const MapFrame& frame,
                     const ProfileUnits& units, int trend[3]);
+
+// Releases the kept positions and rows; the next pass places every point.
+void map_layer_forget();
+// Off: every pass walks every point (the tests' reference).
+void map_layer_use_cache(bool on);

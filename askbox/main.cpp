@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
     return kUsageStatus;
   }
   fb_open();
+  // Black at once, before the card is written; nothing draws in between,
+  // so one clear is all the dialog needs.
   fb_clear(0);
   register_suspend_kill(argv[0]);
-  fb_clear(0);
   return run_dialog(args);
 }

@@ -23,6 +23,7 @@ FbDevice g_fb;
 uint16_t* g_pixels = nullptr;
 long g_stride = 0;
 std::size_t g_pixels_size = 0;  // bytes
+unsigned long g_clears = 0;     // fb_open and fb_clear calls
 std::vector<uint16_t> g_shadow;
 
 inline uint16_t* pixel_at(int x, int y) {
@@ -80,6 +81,27 @@ inline void run(uint16_t* p, long n, long step, int colour) {
   using Word = uint32_t __attribute__((may_alias));
   const Word pair = static_cast<uint32_t>(v) << 16 | v;
   Word* w = reinterpret_cast<Word*>(p);
+#if defined(__arm__) && !defined(__thumb__)
+  // Four words a store-multiple, a quarter of the instructions of single
+  // stores, and bursts on the ARM9's bus: the screen clears and the panel
+  // fills are most of the pixels a screen writes.
+  if (n >= 32) {
+    register uint32_t r4 asm("r4") = pair;
+    register uint32_t r5 asm("r5") = pair;
+    register uint32_t r6 asm("r6") = pair;
+    register uint32_t r7 asm("r7") = pair;
+    for (; n >= 32; n -= 32) {
+      asm volatile(
+          "stmia %0!, {%1, %2, %3, %4}\n\t"
+          "stmia %0!, {%1, %2, %3, %4}\n\t"
+          "stmia %0!, {%1, %2, %3, %4}\n\t"
+          "stmia %0!, {%1, %2, %3, %4}"
+          : "+r"(w)
+          : "r"(r4), "r"(r5), "r"(r6), "r"(r7)
+          : "memory");
+    }
+  }
+#endif
   for (; n >= 16; n -= 16, w += 8) {
     w[0] = pair;
     w[1] = pair;
@@ -97,6 +119,7 @@ inline void run(uint16_t* p, long n, long step, int colour) {
 }  // namespace
 
 void fb_open() {
+  ++g_clears;
   fb_device_close(g_fb);
   g_pixels = nullptr;
   g_stride = 0;
@@ -121,14 +144,13 @@ void fb_open() {
   screen_height = fb_orientation != 0 ? g_fb.yres : g_fb.xres;
 }
 
+unsigned long fb_clear_count() { return g_clears; }
+
 void fb_clear(int colour) {
+  ++g_clears;
   if (!g_pixels) return;
-  const uint16_t v = static_cast<uint16_t>(colour);
-  if ((v >> 8) == (v & 0xff)) {
-    std::memset(g_pixels, v & 0xff, g_pixels_size);
-  } else {
-    run(g_pixels, static_cast<long>(g_pixels_size / 2), 1, colour);
-  }
+  // The word-wide run is quicker than the C library's memset on the device.
+  run(g_pixels, static_cast<long>(g_pixels_size / 2), 1, colour);
 }
 
 void fb_flush() {

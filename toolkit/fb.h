@@ -20,6 +20,10 @@ extern int fb_orientation;
 void fb_open();
 void fb_clear(int colour);
 void fb_flush();
+// Changes with every fb_open and fb_clear: a screen that keeps parts of its
+// last picture from pass to pass draws them again when another screen (a
+// menu, a dialog) took the framebuffer since.
+unsigned long fb_clear_count();
 
 void put_pixel(int x, int y, int colour);
 void draw_hline(int x0, int x1, int y, int colour);

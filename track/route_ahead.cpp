@@ -50,7 +50,8 @@ void walk_point(TripStats& walk, const TrackPoint& p) {
   TripSample sample;
   sample.lat = trip_nano_minutes(p.lat);
   sample.lon = trip_nano_minutes(p.lon);
-  sample.altitude = p.altitude;
+  // A point without altitude stays at sea level here, as it always did.
+  sample.altitude = track_point_altitude_or_zero(p);
   sample.has_altitude = true;
   trip_stats_add(walk, sample);
 }
@@ -337,10 +338,11 @@ bool route_prepare(Route& route, const TrackList* list) {
       route_place(route, p->lat, p->lon, &rp.x, &rp.y);
       const long long cm = walk.distance_um / 10000;
       rp.along = cm > 4000000000LL ? 4000000000u : static_cast<uint32_t>(cm);
-      rp.altitude = clamp_cm(static_cast<double>(p->altitude) * 100);
+      const float altitude = track_point_altitude_or_zero(*p);
+      rp.altitude = clamp_cm(static_cast<double>(altitude) * 100);
       rp.ascent = cm_of_units(walk.ascent);
       rp.descent = cm_of_units(walk.descent);
-      if (p->altitude != 0) route.has_altitude = true;
+      if (altitude != 0) route.has_altitude = true;
       route.points.push_back(rp);
     }
     const int segments = segment_count(route);

@@ -116,8 +116,10 @@ void track_list_add_fix(TrackList* list, const FixRecord& fix) {
   double lat = 0;
   double lon = 0;
   if (!pos.valid || pos.to_degrees(&lat, &lon) != 0) return;
-  // As "%f" reads it: leading blanks, the longest number; none gives 0.
-  float altitude = std::strtof(fix.altitude, nullptr);
+  // As "%f" reads it: leading blanks, the longest number; none is no altitude.
+  char* end = nullptr;
+  float altitude = std::strtof(fix.altitude, &end);
+  if (end == fix.altitude) altitude = kNoAltitude;
   append_point(list, lon, lat, altitude);
   if (list->trip != nullptr) trip_stats_add_fix_position(*list->trip, fix, pos);
 }
@@ -240,7 +242,7 @@ struct Loader {
       return;
     }
     if (lines == TrackLines::kWholeOnly && !take_day(days, t.end[9], t.start[5], t.end[5])) return;
-    if (list != nullptr) append_point(list, lon, lat, altitude);
+    if (list != nullptr) append_point(list, lon, lat, t.start[8] != t.end[8] ? altitude : kNoAltitude);
     if (trip != nullptr) add_trip(t, lat_sign < 0, lon_sign < 0, altitude);
   }
 

@@ -15,9 +15,34 @@
 struct TrackPoint {
   double lon;         // signed decimal degrees, east positive
   double lat;         // signed decimal degrees, north positive
-  float altitude;     // the fix's altitude field as a number; 0 when none
+  float altitude;     // the fix's altitude field as a number; kNoAltitude when none
   TrackPoint* next;   // null at the end
 };
+
+// The altitude of a point whose fix had none (a 2D fix, an empty field):
+// its place counts, its altitude does not. No reading of an altitude field
+// gives it (the loader reads at most nine digits; a text that reads as
+// -3.4e38 is taken as none too), and it is no NaN, so points still compare
+// equal to themselves.
+constexpr float kNoAltitude = -3.40282347e38f;  // -FLT_MAX
+
+// Whether the point has an altitude: a compare of bits, cheap where floats
+// are a library's work.
+inline bool track_point_has_altitude(float altitude) {
+  uint32_t bits;
+  uint32_t none;
+  std::memcpy(&bits, &altitude, sizeof bits);
+  std::memcpy(&none, &kNoAltitude, sizeof none);
+  return bits != none;
+}
+inline bool track_point_has_altitude(const TrackPoint& p) {
+  return track_point_has_altitude(p.altitude);
+}
+// The altitude, 0 when none: for readers that take a missing altitude as
+// sea level, as every reader once did.
+inline float track_point_altitude_or_zero(const TrackPoint& p) {
+  return track_point_has_altitude(p) ? p.altitude : 0.0f;
+}
 
 struct TrackBlock;   // storage of the points, private to track.cpp
 struct TrackBudget;  // track_budget.h

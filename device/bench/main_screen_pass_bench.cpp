@@ -3,8 +3,9 @@
 // (an 8-hour walk at one fix per second) that grows by one point per pass.
 // One first pass places every point; then N steady passes follow. With
 // "climb", every pass's fix is a new highest altitude (inside the map), so
-// each pass puts the profile on a new scale.
-// Usage: main_screen_pass_bench [climb] [N]
+// each pass puts the profile on a new scale. With "tick", every pass's fix
+// is a second later, as in the main loop: the time readout changes.
+// Usage: main_screen_pass_bench [climb|tick] [N]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
   const bool climb = argc > 1 && std::strcmp(argv[1], "climb") == 0;
-  if (climb) {
+  const bool tick = argc > 1 && std::strcmp(argv[1], "tick") == 0;
+  if (climb || tick) {
     --argc;
     ++argv;
   }
@@ -36,6 +38,15 @@ int main(int argc, char** argv) {
       std::snprintf(top.altitude, sizeof top.altitude, "%ld.0", 1700 + i % 100000);
       track_list_add_fix(state.current_track, top);
       draw_main_screen(top, state, b.settings);
+      continue;
+    }
+    if (tick) {
+      FixRecord later = fix;
+      const long t = 13 * 3600L + 45 * 60 + 7 + i;  // from 13:45:07, a second a pass
+      std::snprintf(later.utc_time, sizeof later.utc_time, "%02ld%02ld%02ld.000", t / 3600 % 24,
+                    t / 60 % 60, t % 60);
+      track_list_add_fix(state.current_track, later);
+      draw_main_screen(later, state, b.settings);
       continue;
     }
     track_list_add_fix(state.current_track, fix);

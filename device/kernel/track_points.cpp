@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   track_list_load(list, argv[2],
                   std::strcmp(argv[1], "recorded") == 0 ? TrackLines::kWholeOnly : TrackLines::kAny);
   for (const TrackPoint* p = list->head; p; p = p->next) {
-    std::printf("%.9f %.9f %.3f\n", p->lon, p->lat, static_cast<double>(p->altitude));
+    std::printf("%.9f %.9f %.3f\n", p->lon, p->lat, static_cast<double>(track_point_altitude_or_zero(*p)));
   }
   track_list_destroy(list);
   return 0;

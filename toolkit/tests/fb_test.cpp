@@ -226,14 +226,17 @@ TEST(Fb, RectOutlineAndFill) {
   EXPECT_EQ(s.at(3, 4), 0x001f);
 }
 
-// Rows are filled two pixels per word: every start (odd and even) and every
-// length fills exactly its pixels, on both panels (the portrait one steps
-// by rows).
+// Rows are filled two pixels per word, and long ones 32 pixels per turn on
+// the device: every start (odd and even) and every length fills exactly its
+// pixels, on both panels (the portrait one steps by rows).
 TEST(Fb, RowFillsOfEveryAlignmentAndLength) {
+  std::vector<int> lengths;
+  for (int n = 1; n <= 20; ++n) lengths.push_back(n);
+  for (int n : {31, 32, 33, 34, 37, 63, 64, 65, 66, 97, 130}) lengths.push_back(n);
   for (const auto& size : {std::pair<int, int>{320, 240}, {240, 320}}) {
     Panel p(size.first, size.second);
     for (int x0 = 0; x0 < 4; ++x0) {
-      for (int n = 1; n <= 37; n += (n < 20 ? 1 : 17)) {
+      for (int n : lengths) {
         fb_clear(0);
         const int y = x0 * 40 + n % 7;
         draw_hline(x0 + 100, x0 + 100 + n - 1, y, 0x1234);

@@ -34,13 +34,14 @@ TEST(TrackList, AppendsInOrderWithBoundsAndMargin) {
   EXPECT_DOUBLE_EQ(list->min_lon, 7.5 - 0.0001);
   EXPECT_DOUBLE_EQ(list->max_lat, 45.5 + 0.0001);
 
-  // South and west, an empty altitude: a point of altitude 0.
+  // South and west, an empty altitude: a point without altitude.
   track_list_add_fix(list.get(), fix_of(line("3355.0000", "S", "00730.0300", "W", "")));
   TrackPoint* second = list->head->next;
   ASSERT_NE(second, nullptr);
   EXPECT_NEAR(second->lat, -33.916667, 1e-6);
   EXPECT_NEAR(second->lon, -7.5005, 1e-6);
-  EXPECT_EQ(second->altitude, 0.0f);
+  EXPECT_FALSE(track_point_has_altitude(*second));
+  EXPECT_TRUE(track_point_has_altitude(*list->head));
   EXPECT_DOUBLE_EQ(list->min_lon, second->lon);
   EXPECT_DOUBLE_EQ(list->min_lat, second->lat);
   // Sides no later point passed keep the first point's margin.
@@ -173,7 +174,7 @@ TEST(TrackList, ReferenceLinesMayStopAfterThePosition) {
   ListPtr list = new_list();
   track_list_load(list.get(), root.path(file).c_str());
   ASSERT_EQ(track_list_count(list.get()), 2);
-  EXPECT_EQ(list->head->altitude, 0.0f);
+  EXPECT_FALSE(track_point_has_altitude(*list->head));
   EXPECT_EQ(list->head->next->altitude, 900.0f);
   ListPtr recorded = new_list();
   track_list_load(recorded.get(), root.path(file).c_str(), TrackLines::kWholeOnly);

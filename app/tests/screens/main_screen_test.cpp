@@ -92,6 +92,12 @@ class MainScreenTest : public ::testing::Test {
   void add_current(double lat, double lon, double altitude) {
     track_list_add_fix(state.current_track, fix_from_line(nmea_line(lat, lon, altitude)));
   }
+  // A 2D fix: a place without altitude.
+  void add_current_2d(double lat, double lon) {
+    std::string line = nmea_line(lat, lon, 0);
+    line.replace(line.find(",0.0,M,"), 7, ",,M,");
+    track_list_add_fix(state.current_track, fix_from_line(line));
+  }
 
   TempRoot root;
   LoopState state;
@@ -536,6 +542,9 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   save_shot(read_screen(root), "main_tracks");
   walk(400, 402, 0.005);
   compare("two more");
+  add_current_2d(45.515, 7.525);
+  walk(402, 404, 0.005);
+  compare("a 2D fix among them");
   add_current(45.52, 7.52, 2000);  // a new largest altitude rescales the rows
   compare("new extreme");
   settings.units[0] = 'B';
@@ -583,6 +592,119 @@ TEST_F(MainScreenTest, KeptPositionsDrawWhatThePlainWalkDraws) {
   compare("thinned");
   walk(700, 702, 0.001);
   compare("thinned, two more");
+}
+
+// A pass that keeps what it can from the last one (profile columns,
+// readouts) leaves the same framebuffer as a fresh pass that draws all over
+// a screen of another colour: after appended points, a cut and a thinning
+// (new generations), new extremes (a new profile scale), changed readouts,
+// readouts too wide for their places, and another screen in between.
+TEST_F(MainScreenTest, KeptPassDrawsWhatAFreshPassDraws) {
+  auto fields = base_fields();
+  int pass = 0;
+  auto compare = [&](const char* step) {
+    SCOPED_TRACE(step);
+    state.stall_count = 0;  // no watchdog here
+    const LoopState before = state;
+    const ScreenCapture kept = draw(fields);
+    const LoopState after = state;
+    state = before;
+    fb_clear(0x1234);
+    main_screen_forget_tracks();
+    const ScreenCapture fresh = draw(fields);
+    EXPECT_EQ(kept.pixels, fresh.pixels);
+    EXPECT_EQ(std::vector<int>(after.trend, after.trend + 3),
+              std::vector<int>(state.trend, state.trend + 3));
+    state = after;
+    ++pass;
+  };
+  for (int i = 0; i < 200; ++i) {
+    track_list_add_fix(state.reference_track,
+                       fix_from_line(nmea_line(45.5 + 0.0004 * i, 7.5 + 0.0003 * (i % 37), 900)));
+  }
+  auto walk = [&](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      add_current(45.51 + 0.01 * std::sin(i * 0.05), 7.52 + 0.01 * std::cos(i * 0.07),
+                  600 + 40 * std::sin(i * 0.03) + (i % 7) * 0.25);
+    }
+  };
+  walk(0, 100);
+  compare("fewer points than columns");
+  draw(fields);  // the next passes follow a kept one
+  walk(100, 101);
+  compare("one more point");
+  walk(101, 500);
+  compare("squeezed past the map width");
+  for (int i = 500; i < 520; ++i) {
+    walk(i, i + 1);
+    compare("a point a pass");
+  }
+  for (int i = 0; i < 5; ++i) add_current_2d(45.51, 7.52);
+  compare("2D fixes");
+  add_current(45.51, 7.52, 900);
+  compare("new highest");
+  add_current(45.51, 7.52, 100.5);
+  compare("new lowest");
+  TrackPoint* p = state.current_track->head;
+  for (int i = 0; i < 300; ++i) p = p->next;
+  track_list_cut_after(state.current_track, p);
+  compare("cut");
+  walk(301, 305);
+  compare("cut, then grown");
+  TrackBudget budget;
+  budget.limit = 200;
+  state.current_track->budget = &budget;
+  const long held = track_list_count(state.current_track);
+  walk(305, 600);
+  ASSERT_LT(track_list_count(state.current_track), held + 295);
+  compare("thinned");
+  state.current_track->budget = nullptr;
+
+  // The readouts, one or several at a time.
+  struct Change { Field field; const char* text; };
+  const Change changes[] = {
+      {kTime, "134508.000"}, {kAlt, "1240.2"}, {kAlt, "12345.6"}, {kAlt, ""},
+      {kLat, "4530.2234"},   {kSpeed, "3.5"},  {kCourse, "271.0"}, {kSats, "02"},
+      {kSats, "9999999999"}, {kSats, "08"},    {kStatus, "V"},      {kGeoid, "48.0"},
+      {kStatus, "A"},        {kTime, "1234567890123456789"},       {kTime, "134509.000"},
+  };
+  for (const Change& c : changes) {
+    fields[c.field] = c.text;
+    compare(c.text);
+  }
+  write_battery_standin(root, 3800, 0);
+  BatteryMonitor battery;
+  state.battery = &battery;
+  compare("battery shown");
+  write_battery_standin(root, 3700, 0);
+  compare("battery lower");
+  write_battery_standin(root, 3900, 11);
+  compare("charging");
+  state.battery = nullptr;
+  compare("battery gone");
+  settings.grid_utm = true;
+  compare("grid");
+  settings.units[0] = 'B';
+  compare("feet");
+  settings.altitude_correction = 12;
+  compare("corrected");
+  ASSERT_EQ(set_destination("4530.1234", "N", "00730.5000", "E"), 0);
+  compare("destination");
+  settings.grid_utm = false;
+  compare("destination in degrees");
+
+  track_list_destroy(state.current_track);
+  state.current_track = track_list_create();
+  add_current_2d(45.51, 7.52);
+  compare("a new list of 2D fixes only");
+  walk(0, 3);
+  compare("then three with altitudes");
+
+  // Another screen between two passes: the kept readouts are gone with it.
+  draw(fields);
+  fb_clear(kGrey);
+  compare("after another screen");
+  EXPECT_GT(pass, 40);
 }
 
 }  // namespace

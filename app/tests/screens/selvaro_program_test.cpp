@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -310,6 +311,41 @@ TEST(SelvaroProgram, TrendFollowsNewFixesOnly) {
       [&] { return shows_text(run.screen(), font8x16, "\x18", 168, 192, 0x07e0); }, 8000));
   save_shot(run.screen(), "trend_rising");
   run.process().kill(SIGTERM);
+}
+
+// A recorded track with 2D fixes (no altitude field) among its records: the
+// profile and its labels skip them instead of dipping to 0 m, and their
+// columns stay empty.
+TEST(SelvaroProgram, ProfileSkipsPointsWithoutAltitude) {
+  TempRoot root;
+  SelvaroRun run(root);
+  std::string lines;
+  for (int i = 0; i < 100; ++i) {
+    char time[16];
+    std::snprintf(time, sizeof time, "13%02d%02d.000", 40 + i / 60, i % 60);
+    // Points 70 to 79 are 2D fixes; 1250 m before them, 1260 m after.
+    const char* altitude = i < 70 ? "1250.0" : i < 80 ? "" : "1260.0";
+    lines += fix_line(time, altitude);
+  }
+  root.write_file("/mnt/sdcard/selvaro/tracks/current.svt", lines);
+  root.write_file("/var/run/selvarod.actual", fix_line("134500.000", "1260.0"));
+  run.start();
+  ASSERT_TRUE(run.wait_passes(2));
+  const ScreenCapture shot = run.screen();
+  save_shot(shot, "profile_2d_points");
+  run.process().kill(SIGTERM);
+  EXPECT_TRUE(shows_text(shot, font8x16, "1350 m", 0, 64, kCyan));
+  EXPECT_TRUE(shows_text(shot, font8x16, "1250 m", 0, 174, kCyan, 15));  // row 189: the profile
+  // One column a point: 1250 m on the bottom row 189, 1260 m 12.5 rows up.
+  for (int x = 60; x < 101; ++x) {
+    int cyan = 0;
+    for (int y = 60; y <= 190; ++y) cyan += shot.at(x, y) == kCyan;
+    const int row = x < 70 ? 189 : x < 80 ? -1 : 176;
+    EXPECT_EQ(cyan, row < 0 ? 0 : 1) << x;
+    if (row >= 0) {
+      EXPECT_EQ(shot.at(x, row), kCyan) << x;
+    }
+  }
 }
 
 // A touchscreen node that always reports readable and never gives data (a
