@@ -60,10 +60,10 @@ bool has_destination(const Destination& d) {
 }
 
 // Whether a text drawn from column x reaches past the map area, right of
-// column W - 42 (and maybe, wrapped, further down).
+// its last column (and maybe, wrapped, further down).
 bool leaves_map(const Font& font, const char* text, int x) {
   return x + static_cast<long>(font.width) * static_cast<long>(std::strlen(text)) >
-         screen_width - 41;
+         map_layout(screen_width, screen_height).columns;
 }
 
 // Returns whether a line reached past the map area into the panels.
@@ -271,7 +271,8 @@ bool keep_panels = true;
 
 void draw_right_panel(const RightPanel& r) {
   const int w = screen_width;
-  fill_rect(w - 40, 0, w - 1, screen_height - 50, kBlack);
+  const MapLayout map = map_layout(w, screen_height);
+  fill_rect(map.divider + 1, 0, w - 1, map.bottom, kBlack);
   if (r.recording) fill_circle(w - 21, 10, 9, kRed);
   draw_text(font8x16, r.imperial ? "mph" : "Km/h", w - 32, 102, r.colour);
   draw_text(font8x16, r.speed, w - 40, 86, r.colour);
@@ -454,7 +455,8 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
 
   const MapFrame frame =
       compute_map_frame(state.reference_track, state.current_track, screen_width, screen_height);
-  fill_rect(0, 0, w - 42, h - 50, kBlack);
+  const MapLayout map = map_layout(w, h);
+  fill_rect(0, 0, map.right, map.bottom, kBlack);
   // A destination line too long for the map runs on over the panels.
   if (draw_destination_lines(state, settings)) redraw = true;
 
@@ -468,7 +470,7 @@ void draw_main_screen(const FixRecord& fix, LoopState& state, const AppSettings&
   units.correction = settings.altitude_correction;
   draw_map_layer(state.reference_track, state.current_track, frame, units, state.trend);
 
-  draw_line(w - 41, 0, w - 41, h - 50, kBlue);
+  draw_line(map.divider, 0, map.divider, map.bottom, kBlue);
   RightPanel right;
   right.recording = file_exists("/mnt/sdcard/selvaro/recording");
   right.imperial = imperial;

@@ -36,10 +36,8 @@ bool same_frame(const MapFrame& a, const MapFrame& b) {
          a.lon_span == b.lon_span && a.lat_span == b.lat_span && a.has_bounds == b.has_bounds;
 }
 
-// The drawable map area: columns 0..W-42, rows 60..H-50.
-constexpr int kMapTop = 60;
-int area_columns() { return screen_width - 41; }
-int area_rows() { return screen_height - 50 - kMapTop + 1; }
+// The map on the screen as it is now.
+MapLayout layout() { return map_layout(screen_width, screen_height); }
 
 // Map pixels of one list, kept while the frame stays the same. A track
 // crosses the same pixel many times, so only its distinct pixels are kept
@@ -71,7 +69,7 @@ void reset_map_cache(MapCache& cache, const TrackList* list, const MapFrame& fra
   cache.width = screen_width;
   cache.height = screen_height;
   cache.pixels.clear();
-  const size_t bits = static_cast<size_t>(area_columns()) * static_cast<size_t>(area_rows());
+  const size_t bits = static_cast<size_t>(layout().columns) * static_cast<size_t>(layout().rows);
   cache.seen.assign((bits + 31) / 32, 0);
   cache.last_x = -1;
   cache.last_y = -1;
@@ -99,7 +97,7 @@ void place_track(MapCache& cache, const TrackList* list, const MapFrame& frame) 
   }
   const TrackPoint* p = cache.last != nullptr ? cache.last->next : head;
   if (p == nullptr) return;
-  const int columns = area_columns();
+  const int columns = layout().columns;
   const MapPlacer placer(frame);
   uint32_t* seen = cache.seen.data();
   const long placed = placer.place_all(
@@ -154,15 +152,18 @@ struct ProfileScale {
   }
 };
 
-// Row of a profile altitude: the smallest on row H - 51, smallest + range
-// on row 64, in single precision.
+// Row of a profile altitude: the smallest on the origin row, smallest +
+// range on kMapFrameTop, in single precision.
 int profile_row(float value, const ProfileScale& scale) {
   const float rise = (value - static_cast<float>(scale.smallest)) * map_height(screen_height) /
                      static_cast<float>(scale.range());
-  return trunc_to_int(static_cast<float>(screen_height - 51) - rise);
+  return trunc_to_int(static_cast<float>(layout().origin_row) - rise);
 }
 
-bool row_in_map(int y) { return y >= kMapTop && y <= screen_height - 50; }
+bool row_in_map(int y) {
+  const MapLayout map = layout();
+  return y >= map.top && y <= map.bottom;
+}
 
 // Column of point i of n: one per point until the track is wider than the
 // map, then squeezed into the map width.
@@ -191,7 +192,7 @@ int profile_column_int(long i, long n, long width) {
 // 2^-13) are left to profile_row, as are odd ones.
 class ProfileRower {
  public:
-  explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(screen_height - 51) {
+  explicit ProfileRower(const ProfileScale& scale) : scale_(scale), bottom_(layout().origin_row) {
     const long long range = scale.range();
     const double height = static_cast<double>(map_height(screen_height));
     if (range >= (1 << 24) || scale.smallest <= -(1 << 14) || scale.smallest >= (1 << 14) ||
@@ -300,16 +301,19 @@ bool update_profile(ProfileCache& cache, const TrackList* list, const ProfileUni
   const uint8_t* present = cache.present.data();
   int16_t* row = cache.row.data();
   const size_t n = cache.altitude.size();
-  const int lowest = screen_height - 50;
+  // The area's rows as locals: top folds to an immediate.
+  const MapLayout map = layout();
+  const int top = map.top;
+  const int lowest = map.bottom;
   if (cache.missing == 0) {
     for (size_t i = from; i < n; ++i) {
       const int y = rower.row(altitude[i]);
-      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+      row[i] = static_cast<int16_t>(y >= top && y <= lowest ? y : -1);
     }
   } else {
     for (size_t i = from; i < n; ++i) {
       const int y = present[i] != 0 ? rower.row(altitude[i]) : -1;
-      row[i] = static_cast<int16_t>(y >= kMapTop && y <= lowest ? y : -1);
+      row[i] = static_cast<int16_t>(y >= top && y <= lowest ? y : -1);
     }
   }
   cache.row_scale = cache.scale;
@@ -394,8 +398,8 @@ void remove_point(ProfileColumns& cols, long c, int y) {
 // for its counts): the profile is then drawn by the plain walk.
 bool update_columns(ProfileColumns& cols, const ProfileCache& cache, bool rebuilt) {
   const long n = static_cast<long>(cache.row.size());
-  const long width = static_cast<long>(map_width(screen_width));
-  const int rows = area_rows();
+  const long width = layout().width;
+  const int rows = layout().rows;
   const int words = (rows + 31) / 32;
   if (width <= 0 || rows <= 0 || n / width + 2 > kMaxColumnPoints) {
     cols = ProfileColumns{};
@@ -481,13 +485,14 @@ void draw_profile_columns(const ProfileColumns& cols, const ProfileCache& cache,
 // map, would cover the others, and a panel left as it was must stay clean.
 void draw_position_cross(int cx, int cy) {
   if (cx < 0 || cy < 0) return;
+  const MapLayout map = layout();
   static const int kOffsets[16][2] = {{-1, 0}, {-2, 0}, {-3, 0}, {1, 0},  {2, 0},  {3, 0},
                                       {0, -1}, {0, -2}, {0, -3}, {0, 1},  {0, 2},  {0, 3},
                                       {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
   for (const auto& d : kOffsets) {
     const int x = cx + d[0];
     const int y = cy + d[1];
-    if (x <= screen_width - 42 && y <= screen_height - 50) put_pixel(x, y, kRed);
+    if (x <= map.right && y <= map.bottom) put_pixel(x, y, kRed);
   }
 }
 

@@ -15,8 +15,10 @@ int to_pixel(double v) {
 
 }  // namespace
 
-float map_width(int screen_width) { return static_cast<float>(screen_width - 42); }
-float map_height(int screen_height) { return static_cast<float>(screen_height - 115); }
+float map_width(int screen_width) { return static_cast<float>(map_layout(screen_width, 0).width); }
+float map_height(int screen_height) {
+  return static_cast<float>(map_layout(0, screen_height).height);
+}
 
 MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
                            int screen_width, int screen_height) {
@@ -62,11 +64,11 @@ bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y
   double mw = map_width(frame.screen_width);
   double mh = map_height(frame.screen_height);
   double fx = (point.lon - frame.origin_lon) / frame.lon_span * mw;
-  double fy = (frame.screen_height - 51) - (point.lat - frame.origin_lat) / frame.lat_span * mh;
+  const MapLayout layout = map_layout(frame.screen_width, frame.screen_height);
+  double fy = layout.origin_row - (point.lat - frame.origin_lat) / frame.lat_span * mh;
   *x = to_pixel(fx);
   *y = to_pixel(fy);
-  return *y >= 60 && *y <= frame.screen_height - 50 && *x >= 0 &&
-         *x <= frame.screen_width - 42;
+  return *y >= layout.top && *y <= layout.bottom && *x >= 0 && *x <= layout.right;
 }
 
 int32_t fixed_degrees(double degrees) {
@@ -139,8 +141,8 @@ long MapPlacer::place_all_points(const TrackPoint* first, const int32_t* kept, i
 
 MapPlacer::MapPlacer(const MapFrame& frame)
     : frame_(frame),
-      bottom_(static_cast<uint32_t>(frame.screen_height - 51)),
-      right_(frame.screen_width - 42) {
+      bottom_(static_cast<uint32_t>(map_layout(frame.screen_width, frame.screen_height).origin_row)),
+      right_(map_layout(frame.screen_width, frame.screen_height).right) {
   auto setup = [](Axis& a, double origin, double span, double size) {
     a.fast = false;
     if (!(span > 0) || !std::isfinite(span) || !(size > 0)) return;
@@ -174,5 +176,5 @@ MapPlacer::MapPlacer(const MapFrame& frame)
   setup_kept(x_kept_, frame.origin_lon, frame.lon_span, map_width(frame.screen_width));
   setup_kept(y_kept_, frame.origin_lat, frame.lat_span, map_height(frame.screen_height));
   // Rows below the map's bottom or past a tall screen: the general way.
-  if (frame.screen_height < 51) y_.fast = y_kept_.fast = false;
+  if (map_layout(frame.screen_width, frame.screen_height).origin_row < 0) y_.fast = y_kept_.fast = false;
 }

@@ -8,8 +8,44 @@
 #include "float_bits.h"
 #include "track.h"
 
-// Map geometry of a screen: map_width = screen_width - 42, map_height =
-// screen_height - 115, both as 32-bit floats.
+// Where the map lies on a screen of a given size, in pixels. The drawable
+// area is columns 0..right and rows top..bottom; the frame puts its origin
+// latitude on origin_row and spans width columns and height rows from there
+// (up to row kMapFrameTop). Every size-independent part is a constant, so a
+// record made per pass folds into immediates where it is used.
+constexpr int kMapTop = 60;            // the first row of the drawable area
+constexpr int kMapFrameTop = 64;       // the row the frame's top latitude lies on
+constexpr int kMapBelow = 50;          // the last row of the area: screen_height - 50
+constexpr int kMapRightOfDivider = 40;  // the panel right of the blue divider
+
+struct MapLayout {
+  int top;         // kMapTop
+  int bottom;      // the last row of the area: screen_height - 50
+  int origin_row;  // the frame's origin latitude: bottom - 1
+  int right;       // the last column of the area: screen_width - 42
+  int divider;     // the blue line between map and panel: right + 1
+  int columns;     // columns of the area, 0..right
+  int rows;        // rows of the area, top..bottom
+  int width;       // columns the frame's longitude span covers: right
+  int height;      // rows the frame's latitude span covers: origin_row - kMapFrameTop
+};
+
+constexpr MapLayout map_layout(int screen_width, int screen_height) {
+  const int bottom = screen_height - kMapBelow;
+  const int divider = screen_width - kMapRightOfDivider - 1;
+  const int right = divider - 1;
+  return MapLayout{kMapTop, bottom,    bottom - 1, right, divider, right + 1,
+                   bottom - kMapTop + 1, right, bottom - 1 - kMapFrameTop};
+}
+
+static_assert(map_layout(320, 240).bottom == 190 && map_layout(320, 240).origin_row == 189 &&
+                  map_layout(320, 240).right == 278 && map_layout(320, 240).divider == 279 &&
+                  map_layout(320, 240).columns == 279 && map_layout(320, 240).rows == 131 &&
+                  map_layout(320, 240).height == 125,
+              "the map of the device's 320x240 screen");
+
+// The frame's width and height in pixels as 32-bit floats (the placement
+// and the profile compute in them).
 float map_width(int screen_width);
 float map_height(int screen_height);
 
@@ -30,7 +66,7 @@ MapFrame compute_map_frame(const TrackList* reference, const TrackList* current,
                            int screen_width, int screen_height);
 
 // Pixel column and row of a point (truncated toward zero); true when the
-// pixel lies in the drawable map area (x 0..W-42, y 60..H-50).
+// pixel lies in the drawable map area (MapLayout).
 bool map_position(const MapFrame& frame, const TrackPoint& point, int* x, int* y);
 
 // map_position for many points of one frame: the frame's scales become
@@ -75,7 +111,7 @@ class MapPlacer {
     }
     *x = static_cast<int>(px);
     *y = static_cast<int>(bottom_ - rise) - 1;
-    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+    return *y >= kMapTop && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
   }
   bool place(const TrackPoint& point, int* x, int* y) const {
     uint32_t px, rise;
@@ -85,13 +121,13 @@ class MapPlacer {
     // The rise lies strictly inside a pixel: the row above its floor.
     *x = static_cast<int>(px);
     *y = static_cast<int>(bottom_ - rise) - 1;
-    return *y >= 60 && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
+    return *y >= kMapTop && *y <= static_cast<int>(bottom_) + 1 && *x <= right_;
   }
 
  private:
   // What place says of the pixel it gives.
   bool is_inside(int x, int y) const {
-    return y >= 60 && y <= static_cast<int>(bottom_) + 1 && x >= 0 && x <= right_;
+    return y >= kMapTop && y <= static_cast<int>(bottom_) + 1 && x >= 0 && x <= right_;
   }
 
   struct Axis {
@@ -174,6 +210,6 @@ class MapPlacer {
   Axis y_;
   KeptAxis x_kept_;
   KeptAxis y_kept_;
-  uint32_t bottom_ = 0;  // screen_height - 51: the row of the origin
-  int right_ = 0;        // screen_width - 42: the last column of the map
+  uint32_t bottom_ = 0;  // MapLayout::origin_row
+  int right_ = 0;        // MapLayout::right
 };
