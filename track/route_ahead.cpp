@@ -45,15 +45,49 @@ int32_t clamp_cm(double v) {
 }
 
 // One point into the trip statistics: their distance and their ascent and
-// descent rule, so the route's figures follow the trip's.
+// descent rule, so the route's figures follow the trip's. A point without
+// altitude counts for the distance alone.
 void walk_point(TripStats& walk, const TrackPoint& p) {
   TripSample sample;
   sample.lat = trip_nano_minutes(p.lat);
   sample.lon = trip_nano_minutes(p.lon);
-  // A point without altitude stays at sea level here, as it always did.
-  sample.altitude = track_point_altitude_or_zero(p);
-  sample.has_altitude = true;
+  sample.has_altitude = track_point_has_altitude(p);
+  sample.altitude = sample.has_altitude ? p.altitude : 0.0f;
   trip_stats_add(walk, sample);
+}
+
+// Points without altitude (given kNoAltitudeCm while the route is read)
+// take one from their neighbours with one, by distance along, or the
+// nearest one's past the first and the last: no climb or descent comes
+// from a point that had no altitude. Without any altitude all stay at 0.
+constexpr int32_t kNoAltitudeCm = INT32_MIN;
+void fill_missing_altitudes(std::vector<RoutePoint>& points) {
+  const size_t n = points.size();
+  size_t before = n;  // the last point with an altitude so far
+  for (size_t i = 0; i < n; ++i) {
+    if (points[i].altitude != kNoAltitudeCm) {
+      before = i;
+      continue;
+    }
+    size_t after = i + 1;
+    while (after < n && points[after].altitude == kNoAltitudeCm) ++after;
+    for (; i < after; ++i) {
+      int32_t filled = 0;
+      if (before < n && after < n) {
+        const RoutePoint& a = points[before];
+        const RoutePoint& b = points[after];
+        const double span = static_cast<double>(b.along) - a.along;
+        const double t = span > 0 ? (static_cast<double>(points[i].along) - a.along) / span : 0;
+        filled = clamp_cm(a.altitude + t * (static_cast<double>(b.altitude) - a.altitude));
+      } else if (before < n) {
+        filled = points[before].altitude;
+      } else if (after < n) {
+        filled = points[after].altitude;
+      }
+      points[i].altitude = filled;
+    }
+    --i;  // the loop's step comes to the point after
+  }
 }
 
 uint32_t cm_of_units(long long units) {  // the statistics' 1/1024 m
@@ -338,13 +372,17 @@ bool route_prepare(Route& route, const TrackList* list) {
       route_place(route, p->lat, p->lon, &rp.x, &rp.y);
       const long long cm = walk.distance_um / 10000;
       rp.along = cm > 4000000000LL ? 4000000000u : static_cast<uint32_t>(cm);
-      const float altitude = track_point_altitude_or_zero(*p);
-      rp.altitude = clamp_cm(static_cast<double>(altitude) * 100);
+      if (track_point_has_altitude(*p)) {
+        rp.altitude = clamp_cm(static_cast<double>(p->altitude) * 100);
+        route.has_altitude = true;
+      } else {
+        rp.altitude = kNoAltitudeCm;
+      }
       rp.ascent = cm_of_units(walk.ascent);
       rp.descent = cm_of_units(walk.descent);
-      if (altitude != 0) route.has_altitude = true;
       route.points.push_back(rp);
     }
+    fill_missing_altitudes(route.points);
     const int segments = segment_count(route);
     for (int i = 0; i < std::max(segments, 1); ++i) {
       const RoutePoint& a = route.points[static_cast<size_t>(i)];

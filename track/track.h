@@ -38,11 +38,6 @@ inline bool track_point_has_altitude(float altitude) {
 inline bool track_point_has_altitude(const TrackPoint& p) {
   return track_point_has_altitude(p.altitude);
 }
-// The altitude, 0 when none: for readers that take a missing altitude as
-// sea level, as every reader once did.
-inline float track_point_altitude_or_zero(const TrackPoint& p) {
-  return track_point_has_altitude(p) ? p.altitude : 0.0f;
-}
 
 struct TrackBlock;   // storage of the points, private to track.cpp
 struct TrackBudget;  // track_budget.h

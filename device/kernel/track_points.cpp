@@ -1,6 +1,7 @@
 // The points the map would draw from a track file, one "lon lat altitude" a
-// line, through the app's own loader: the kernel power-cut harness counts
-// false points against whatever rule the loader has.
+// line ("-" for a point without altitude, which is no 0 m), through the app's
+// own loader: the kernel power-cut harness counts false points against
+// whatever rule the loader has.
 //   track_points recorded FILE   the daemon's track (current.svt)
 //   track_points any FILE        a track written by other means
 #include <cstdio>
@@ -18,7 +19,11 @@ int main(int argc, char** argv) {
   track_list_load(list, argv[2],
                   std::strcmp(argv[1], "recorded") == 0 ? TrackLines::kWholeOnly : TrackLines::kAny);
   for (const TrackPoint* p = list->head; p; p = p->next) {
-    std::printf("%.9f %.9f %.3f\n", p->lon, p->lat, static_cast<double>(track_point_altitude_or_zero(*p)));
+    if (track_point_has_altitude(*p)) {
+      std::printf("%.9f %.9f %.3f\n", p->lon, p->lat, static_cast<double>(p->altitude));
+    } else {
+      std::printf("%.9f %.9f -\n", p->lon, p->lat);
+    }
   }
   track_list_destroy(list);
   return 0;

@@ -26,14 +26,16 @@ struct Corner {
 double lat_of(double north) { return kLat0 + north / kMetresPerDegLat; }
 double lon_of(double east) { return kLon0 + east / kMetresPerDegLon; }
 
+// An altitude of NaN writes a fix without one (a 2D fix).
 FixRecord fix_at(double east, double north, double altitude) {
   const double lat = lat_of(north), lon = lon_of(east);
   const int dlat = static_cast<int>(lat), dlon = static_cast<int>(lon);
   char line[256];
   const int n = std::snprintf(line, sizeof line,
-                              "120000,%02d%09.6f,N,%03d%09.6f,E,1,08,1.0,%.2f,M,48.0,M,A,0.0,0.0,"
+                              "120000,%02d%09.6f,N,%03d%09.6f,E,1,08,1.0,%s,M,48.0,M,A,0.0,0.0,"
                               "010127,\n",
-                              dlat, (lat - dlat) * 60, dlon, (lon - dlon) * 60, altitude);
+                              dlat, (lat - dlat) * 60, dlon, (lon - dlon) * 60,
+                              std::isnan(altitude) ? "" : std::to_string(altitude).c_str());
   FixRecord fix;
   std::FILE* f = fmemopen(line, static_cast<size_t>(n), "r");
   read_fix_line(f, fix);
@@ -370,6 +372,56 @@ TEST(RouteMatch, RepeatedPointsAndAbsurdAltitudes) {
   EXPECT_NEAR(a.distance_m, 300, 1);
   EXPECT_TRUE(std::isfinite(a.ascent_m));
   EXPECT_TRUE(std::isfinite(a.time_s));
+}
+
+// Points without altitude (2D fixes in a planned route) count for the
+// distance and take their altitude from their neighbours: no false climb
+// or descent, whether they lie between, before or after points with one.
+TEST(RouteAhead, PointsWithoutAltitude) {
+  constexpr double kNone = std::nan("");
+  struct Case {
+    const char* what;
+    std::vector<double> altitudes;  // of points 100 m apart along an eastward line
+    double ascent, descent;         // from the start to the end
+    size_t climbs;
+    double altitude_at_250;         // the route's altitude 250 m along
+    bool has_altitude;
+  };
+  const Case cases[] = {
+      {"flat with a run without", {100, 100, kNone, kNone, kNone, 100, 100}, 0, 0, 0, 100, true},
+      {"a climb across points without", {100, 100, kNone, kNone, kNone, 180, 180}, 80, 0, 1, 130,
+       true},
+      {"none at the start", {kNone, kNone, kNone, 500, 500, 500}, 0, 0, 0, 500, true},
+      {"none at the end", {500, 500, kNone, kNone, kNone, kNone}, 0, 0, 0, 500, true},
+      {"a descent over one without", {300, kNone, 200, 200}, 0, 100, 0, 200, true},
+      {"none at all", {kNone, kNone, kNone, kNone}, 0, 0, 0, 0, false},
+      {"at sea level", {0, 0, 0, 0}, 0, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrackList* list = track_list_create();
+    for (size_t i = 0; i < c.altitudes.size(); ++i) {
+      track_list_add_fix(list, fix_at(100.0 * static_cast<double>(i), 0, c.altitudes[i]));
+    }
+    Route route;
+    ASSERT_TRUE(route_prepare(route, list));
+    track_list_destroy(list);
+    EXPECT_EQ(route.has_altitude, c.has_altitude);
+    EXPECT_EQ(route.climbs.size(), c.climbs);
+    EXPECT_NEAR(route_length_m(route), 100.0 * static_cast<double>(c.altitudes.size() - 1), 0.5);
+    RouteFollow follow;
+    int32_t x, y;
+    route_place(route, lat_of(0), lon_of(0), &x, &y);
+    const RouteAhead start = route_ahead(route, route_match(route, follow, x, y), nullptr, TripStats{});
+    EXPECT_NEAR(start.ascent_m, c.ascent, 0.5);
+    EXPECT_NEAR(start.descent_m, c.descent, 0.5);
+    route_place(route, lat_of(0), lon_of(250), &x, &y);
+    EXPECT_NEAR(route_altitude_m(route, route_match(route, follow, x, y)), c.altitude_at_250, 0.5);
+    RouteLine lines[kRouteLineCount];
+    route_ahead_lines(start, false, lines);
+    EXPECT_STREQ(lines[1].value, c.has_altitude ? (std::to_string(std::lround(c.ascent)) + " m").c_str()
+                                                : "--");
+  }
 }
 
 }  // namespace
