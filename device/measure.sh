@@ -22,7 +22,9 @@ before=${2:-}
 bin=$build/bin
 qemu=(qemu-arm -cpu arm926)
 work=$(mktemp -d "${TMPDIR:-/tmp}/selvaro-measure-XXXXXX")
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Only the script's own shell cleans up: a background job killed before its
+# program started is a copy of this shell, with this trap.
+trap '[ "$BASHPID" != "$$" ] || { kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"; }' EXIT
 
 plugin=$work/insn_count.so
 cc -O2 -shared -fPIC -o "$plugin" device/bench/insn_count_plugin.c
@@ -246,6 +248,9 @@ model_s() { awk -v i="$1" -v b="$2" -v m="$3" 'BEGIN { printf "%.2f", b / (m * 1
 # it), or 30 s.
 write_copies() {
   local b=$1 root=$2 marks=$work/marks-prime i
+  # The start measured before may have written both already.
+  [ -f "$root/mnt/sdcard/selvaro/tracks/reference.cache" ] &&
+    [ -f "$root/mnt/sdcard/selvaro/tracks/current.cache" ] && return
   : > "$marks"
   SELVARO_ROOT=$root SELVARO_INSN_MARKS=$marks "${qemu[@]}" -plugin "$plugin" \
     -0 selvaro "$b/bin/selvaro" >/dev/null 2>&1 &
@@ -294,18 +299,19 @@ main_screens() {
 # them); for each the first main screen and the one with every point of
 # both tracks.
 start_rows() {
-  local b=$1 label=$2 root=$work/start-$3 run screen insns bytes calls
+  local b=$1 label=$2 root=$work/start-$3 run screen figures insns bytes calls
   rm -rf "$root"
   cp -a "$selvaro_root" "$root"
   rm -f "$root"/mnt/sdcard/selvaro/tracks/*.cache*  # left by the runs before
   for run in first next; do
     [ "$run" = next ] && write_copies "$b" "$root"
     screen="first main screen"
+    figures=$(main_screens "$b" "$root")
     while read -r insns bytes calls; do
       printf '%-44s %12d %10d %6d %7s %7s\n' "$label, $run start, $screen" "$insns" "$bytes" \
         "$calls" "$(model_s "$insns" "$bytes" 5)" "$(model_s "$insns" "$bytes" 2)"
       screen="every point"
-    done < <(main_screens "$b" "$root")
+    done <<< "$figures"
   done
 }
 
