@@ -27,6 +27,7 @@ struct LoopState {
   TrackFollower trip_follower;       // how far trip has read current.svt
   TrackCacheNote reference_cache;    // the start-up loads, for the copies written
   TrackCacheNote current_cache;      // after the first pass (track_cache.h)
+  bool reference_pending = false;    // reference_track is still to be read from its text
   bool showing_trip = false;         // the trip screen stands in for the main screen
   bool showing_route = false;        // the Route screen stands in for the main screen
   char last_timestamp[kTimestampSize] = "";  // watchdog: last date-and-time seen

@@ -71,6 +71,15 @@ bool same_destination(const Destination& a, const Destination& b) {
          std::strcmp(a.lon_hemisphere, b.lon_hemisphere) == 0;
 }
 
+// Said where the hiker looks while waiting; a tap goes on at once.
+void tell_thinning() {
+  draw_text(font8x16, "Long tracks: older points", 32, 160, kGreen);
+  draw_text(font8x16, "thinned on screen only,", 32, 176, kGreen);
+  draw_text(font8x16, "the files stay whole", 32, 192, kGreen);
+  fb_flush();
+  touch_wait_tap(3);
+}
+
 }  // namespace
 
 AppSettings start_up(const char* invocation_name, LoopState& state) {
@@ -93,11 +102,16 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   draw_text(font32x32, "Getting", 32, 64, kGreen);
   draw_text(font32x32, "data", 80, 96, kGreen);
   fb_flush();
+  // The reference is taken now only through its copy, which is quick. Its
+  // text (megabytes at the card's few MB/s) is read on the pass after the
+  // first main screen, which shows the current track and the figures
+  // meanwhile, and no reference until the whole one is in.
   state.reference_track = track_list_create();
   track_budget_attach(state.reference_track, TrackRole::kReference);
   track_cache_load(state.reference_track, device_path(kReferenceTrackPath),
                    device_path(kReferenceCachePath), TrackLines::kAny, nullptr, nullptr,
-                   &state.reference_cache);
+                   &state.reference_cache, CacheMiss::kLeaveEmpty);
+  state.reference_pending = !state.reference_cache.used;
   state.current_track = track_list_create();
   track_budget_attach(state.current_track, TrackRole::kCurrent);
   // The trip figures are those of the track on the card, as svtstat counts
@@ -106,14 +120,7 @@ AppSettings start_up(const char* invocation_name, LoopState& state) {
   track_cache_load(state.current_track, device_path(kCurrentTrackPath),
                    device_path(kCurrentCachePath), TrackLines::kWholeOnly, &state.trip_follower,
                    &state.trip, &state.current_cache);
-  if (track_budget_thinnings() > 0) {
-    // Said where the hiker looks while waiting; a tap goes on at once.
-    draw_text(font8x16, "Long tracks: older points", 32, 160, kGreen);
-    draw_text(font8x16, "thinned on screen only,", 32, 176, kGreen);
-    draw_text(font8x16, "the files stay whole", 32, 192, kGreen);
-    fb_flush();
-    touch_wait_tap(3);
-  }
+  if (track_budget_thinnings() > 0) tell_thinning();
   return settings;
 }
 
@@ -144,7 +151,25 @@ int main_loop_pass(LoopState& state, const AppSettings& settings) {
     state.current_cache.store = false;
   }
   renew_current_cache(state);
-  if (touch_wait_tap(1) != 1) return 0;
+  const bool reference_read = state.reference_pending;
+  if (state.reference_pending) {
+    // In one go, once the first screen shows: a tap meanwhile waits in the
+    // touchscreen's queue and is answered at once below, and the next pass
+    // draws the reference. The list was empty, so its points are appends
+    // and every screen keyed on it takes them all in.
+    const long thinned_before = track_budget_thinnings();
+    track_cache_load(state.reference_track, device_path(kReferenceTrackPath),
+                     device_path(kReferenceCachePath), TrackLines::kAny, nullptr, nullptr,
+                     &state.reference_cache);
+    state.reference_pending = false;
+    if (thinned_before == 0 && track_budget_thinnings() > 0) {  // not yet told
+      fb_clear(0);
+      tell_thinning();
+    }
+  }
+  // After reading the reference only a tap made meanwhile is taken: the
+  // next pass shows the reference at once.
+  if (touch_wait_tap(reference_read ? 0 : 1) != 1) return 0;
   if (state.showing_trip || state.showing_route) {
     state.showing_trip = state.showing_route = false;  // the tap only closes it
     return 0;

@@ -22,7 +22,9 @@ before=${2:-}
 bin=$build/bin
 qemu=(qemu-arm -cpu arm926)
 work=$(mktemp -d "${TMPDIR:-/tmp}/selvaro-measure-XXXXXX")
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# Only the script's own shell cleans up: a background job killed before its
+# program started is a copy of this shell, with this trap.
+trap '[ "$BASHPID" != "$$" ] || { kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"; }' EXIT
 
 plugin=$work/insn_count.so
 cc -O2 -shared -fPIC -o "$plugin" device/bench/insn_count_plugin.c
@@ -241,9 +243,14 @@ screen_of() {
 model_s() { awk -v i="$1" -v b="$2" -v m="$3" 'BEGIN { printf "%.2f", b / (m * 1e6) + i * 1.3 / 400e6 }'; }
 
 # Runs selvaro of BUILD in ROOT until the copies of both tracks are on the
-# card, or two main-screen passes went by (a build without copies), or 30 s.
+# card, or three main-screen passes went by (a build without copies; the
+# reference's copy is written on the second pass when the first went without
+# it), or 30 s.
 write_copies() {
   local b=$1 root=$2 marks=$work/marks-prime i
+  # The start measured before may have written both already.
+  [ -f "$root/mnt/sdcard/selvaro/tracks/reference.cache" ] &&
+    [ -f "$root/mnt/sdcard/selvaro/tracks/current.cache" ] && return
   : > "$marks"
   SELVARO_ROOT=$root SELVARO_INSN_MARKS=$marks "${qemu[@]}" -plugin "$plugin" \
     -0 selvaro "$b/bin/selvaro" >/dev/null 2>&1 &
@@ -251,7 +258,7 @@ write_copies() {
   for ((i = 0; i < 600; i++)); do
     [ -f "$root/mnt/sdcard/selvaro/tracks/reference.cache" ] &&
       [ -f "$root/mnt/sdcard/selvaro/tracks/current.cache" ] && break
-    (($(wc -l < "$marks") >= 3)) && break
+    (($(wc -l < "$marks") >= 4)) && break
     [ -d "/proc/$pid" ] || break
     sleep 0.05
   done
@@ -259,20 +266,52 @@ write_copies() {
   wait $pid 2>/dev/null || true
 }
 
+# Marks of selvaro of BUILD in ROOT: the first main screen (the second
+# screen, after "Getting data"), then the first main screen that drew the
+# reference ("Redraw ref1"; each main screen says whether it did, and
+# flushes once): every point shown. A start that reads the reference before
+# its first main screen gives the same mark twice.
+main_screens() {
+  local b=$1 root=$2 marks=$work/marks out=$work/screens.out n=0 i
+  : > "$marks"
+  : > "$out"
+  SELVARO_ROOT=$root SELVARO_INSN_MARKS=$marks "${qemu[@]}" -plugin "$plugin" \
+    -0 selvaro "$b/bin/selvaro" > "$out" 2>/dev/null &
+  local pid=$!
+  for ((i = 0; i < 1200; i++)); do
+    if ((n == 0)) && grep -q '^Redraw ref1$' "$out"; then
+      n=$(grep -E '^(Redraw ref1|No reference points)$' "$out" | grep -n '^Redraw ref1$' |
+        head -1 | cut -d: -f1)
+      n=$((n + 1))
+    fi
+    ((n > 0)) && (($(wc -l < "$marks") >= n)) && break
+    [ -d "/proc/$pid" ] || break
+    sleep 0.05
+  done
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  sed -n "2s/^flush //p" "$marks"
+  ((n > 0)) && sed -n "${n}s/^flush //p" "$marks"
+}
+
 # selvaro's start of BUILD (named LABEL) on a card of its own: the first
 # start, then the next one (with the copies the first made, if it makes
-# them). Every point of both tracks is on its main screen.
+# them); for each the first main screen and the one with every point of
+# both tracks.
 start_rows() {
-  local b=$1 label=$2 root=$work/start-$3 run figures insns bytes calls
+  local b=$1 label=$2 root=$work/start-$3 run screen figures insns bytes calls
   rm -rf "$root"
   cp -a "$selvaro_root" "$root"
   rm -f "$root"/mnt/sdcard/selvaro/tracks/*.cache*  # left by the runs before
   for run in first next; do
     [ "$run" = next ] && write_copies "$b" "$root"
-    figures=$(first_screen 2 "$root" "$b/bin/selvaro")
-    read -r insns bytes calls <<< "$figures"
-    printf '%-30s %12d %10d %6d %7s %7s\n' "$label, $run start" "$insns" "$bytes" "$calls" \
-      "$(model_s "$insns" "$bytes" 5)" "$(model_s "$insns" "$bytes" 2)"
+    screen="first main screen"
+    figures=$(main_screens "$b" "$root")
+    while read -r insns bytes calls; do
+      printf '%-44s %12d %10d %6d %7s %7s\n' "$label, $run start, $screen" "$insns" "$bytes" \
+        "$calls" "$(model_s "$insns" "$bytes" 5)" "$(model_s "$insns" "$bytes" 2)"
+      screen="every point"
+    done <<< "$figures"
   done
 }
 
@@ -307,7 +346,7 @@ fi
 if [ -x "$bin/selvaro" ]; then
   echo "== selvaro to its main screen with every point, 30,000 + 100,000: the card and the model"
   echo "   (model: bytes read at 5 or 2 MB/s + instructions x 1.3 at 400 MHz; all reads counted)"
-  printf '%-30s %12s %10s %6s %7s %7s\n' "" "instructions" "bytes read" "reads" "5 MB/s" "2 MB/s"
+  printf '%-44s %12s %10s %6s %7s %7s\n' "" "instructions" "bytes read" "reads" "5 MB/s" "2 MB/s"
   start_rows "$build" "this build" now
   [ -n "$before" ] && start_rows "$before" "$before" before
 fi

@@ -367,7 +367,7 @@ bool load_copy(TrackList* list, int track_fd, const struct stat& st, const char*
 
 void track_cache_load(TrackList* list, const char* path, const char* cache_path,
                       TrackLines lines, TrackFollower* follower, TripStats* trip,
-                      TrackCacheNote* note) {
+                      TrackCacheNote* note, CacheMiss miss) {
   *note = TrackCacheNote{};
   note->lines = lines;
   if (trip != nullptr) *trip = TripStats{};
@@ -387,6 +387,10 @@ void track_cache_load(TrackList* list, const char* path, const char* cache_path,
   if (!note->used) {
     note->points = 0;
     note->covered = 0;
+    if (miss == CacheMiss::kLeaveEmpty) {
+      close(fd);
+      return;
+    }
   }
   long long taken = 0;
   long whole_points = -1;

@@ -62,10 +62,13 @@ struct TrackCacheNote {
 // With follower and trip (the recorded track), also the trip figures as a
 // fresh track_trip_follow would count them, with follower set up for the
 // next call: one read of the file for both. A missing track leaves all
-// empty. note tells what was done.
+// empty. note tells what was done. With CacheMiss::kLeaveEmpty a copy that
+// does not fit reads nothing else: list, follower and trip stay empty and
+// note->used false, for a caller that reads the text later.
+enum class CacheMiss { kReadText, kLeaveEmpty };
 void track_cache_load(TrackList* list, const char* path, const char* cache_path,
                       TrackLines lines, TrackFollower* follower, TripStats* trip,
-                      TrackCacheNote* note);
+                      TrackCacheNote* note, CacheMiss miss = CacheMiss::kReadText);
 
 // Writes the copy that note asks for, from the list's first note.points
 // points, through a temporary file, fsync and rename. Does nothing (false)

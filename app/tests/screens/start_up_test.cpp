@@ -16,6 +16,7 @@
 #include "main_loop.h"
 #include "main_screen.h"
 #include "screen.h"
+#include "screen_support.h"
 #include "temp_root.h"
 #include "track.h"
 #include "trip_stats.h"
@@ -91,14 +92,22 @@ TEST(StartUp, TracksAndFiguresFromTheirCopiesAreThoseOnTheCard) {
   LoopState first;
   first.battery = &battery;
   const AppSettings settings = start_up("selvaro", first);
-  expect_card_tracks(first, root);
+  // Without its copy the reference is read on the pass after the first.
+  EXPECT_TRUE(first.reference_pending);
+  EXPECT_EQ(track_list_count(first.reference_track), 0);
+  expect_points_of(first.current_track, root, kTracks + "current.svt", TrackLines::kWholeOnly);
   EXPECT_FALSE(first.reference_cache.used);
   EXPECT_FALSE(first.current_cache.used);
-  // The first pass writes the copies, after its screen.
+  // The first pass writes the current track's copy, after its screen; the
+  // second reads the reference and writes its copy.
   EXPECT_FALSE(root.exists(kTracks + "current.cache"));
   main_loop_pass(first, settings);
-  EXPECT_TRUE(root.exists(kTracks + "reference.cache"));
   EXPECT_TRUE(root.exists(kTracks + "current.cache"));
+  EXPECT_FALSE(root.exists(kTracks + "reference.cache"));
+  main_loop_pass(first, settings);
+  EXPECT_FALSE(first.reference_pending);
+  expect_points_of(first.reference_track, root, kTracks + "reference.svt", TrackLines::kAny);
+  EXPECT_TRUE(root.exists(kTracks + "reference.cache"));
   shut_down(first);
 
   // The daemon recorded on, and its last append is still under way.
@@ -110,6 +119,7 @@ TEST(StartUp, TracksAndFiguresFromTheirCopiesAreThoseOnTheCard) {
   LoopState next;
   next.battery = &battery;
   start_up("selvaro", next);
+  EXPECT_FALSE(next.reference_pending);
   EXPECT_TRUE(next.reference_cache.used);
   EXPECT_TRUE(next.current_cache.used);
   expect_card_tracks(next, root);
@@ -130,6 +140,53 @@ TEST(StartUp, TracksAndFiguresFromTheirCopiesAreThoseOnTheCard) {
   EXPECT_EQ(last.current_cache.text_bytes, 0);
   expect_card_tracks(last, root);
   shut_down(last);
+}
+
+ScreenCapture pass_and_shot(LoopState& state, const AppSettings& settings, const TempRoot& root) {
+  main_loop_pass(state, settings);
+  return read_screen(root);
+}
+
+// A first start without the reference's copy shows the main screen without
+// the reference until the whole of it is read, then exactly the screen of a
+// start that had it from the beginning.
+TEST(StartUp, ReferenceReadAfterTheFirstScreenDrawsAsIfThereFromTheStart) {
+  TempRoot root;
+  prepare_device_standins(root);
+  root.mkdirs(kTracks);
+  root.write_file(kTracks + "current.svt", walk(0, 2000, 12));
+  root.write_file("/var/run/selvarod.actual", walk(2000, 1, 12));
+  BatteryMonitor battery;
+
+  LoopState none;  // no reference on the card
+  none.battery = &battery;
+  const AppSettings settings = start_up("selvaro", none);
+  const ScreenCapture without = pass_and_shot(none, settings, root);
+  shut_down(none);
+
+  // A reference reaching beyond the current track: the map's frame changes
+  // when it comes in.
+  root.write_file(kTracks + "reference.svt", walk(0, 3000, 10));
+  make_old(root, kTracks + "reference.svt");
+  LoopState first;
+  first.battery = &battery;
+  start_up("selvaro", first);
+  ASSERT_TRUE(first.reference_pending);
+  const ScreenCapture first_screen = pass_and_shot(first, settings, root);
+  EXPECT_TRUE(first_screen.pixels == without.pixels) << "a reference before it was whole";
+  const ScreenCapture whole = pass_and_shot(first, settings, root);
+  EXPECT_FALSE(whole.pixels == without.pixels) << "no reference drawn";
+  save_shot(first_screen, "start_reference_pending");
+  save_shot(whole, "start_reference_read");
+  shut_down(first);
+
+  LoopState next;  // through the copy the first start wrote
+  next.battery = &battery;
+  start_up("selvaro", next);
+  ASSERT_TRUE(next.reference_cache.used);
+  const ScreenCapture from_start = pass_and_shot(next, settings, root);
+  EXPECT_TRUE(whole.pixels == from_start.pixels);
+  shut_down(next);
 }
 
 }  // namespace
