@@ -17,6 +17,7 @@
 #include <string>
 
 #include "temp_root.h"
+#include "same_figures.h"
 #include "track_fixtures.h"
 
 namespace {
@@ -60,23 +61,6 @@ struct Loaded {
   TrackFollower follower;
   TrackCacheNote note;
 };
-
-void expect_same_figures(const TripStats& a, const TripStats& b) {
-  EXPECT_EQ(a.points, b.points);
-  EXPECT_EQ(a.distance_um, b.distance_um);
-  EXPECT_EQ(a.ascent, b.ascent);
-  EXPECT_EQ(a.descent, b.descent);
-  EXPECT_EQ(std::memcmp(&a.highest_m, &b.highest_m, sizeof(float)), 0);
-  EXPECT_EQ(std::memcmp(&a.lowest_m, &b.lowest_m, sizeof(float)), 0);
-  EXPECT_EQ(a.first_time, b.first_time);
-  EXPECT_EQ(a.last_time, b.last_time);
-  EXPECT_EQ(a.elapsed_s, b.elapsed_s);
-  EXPECT_EQ(a.moving_s, b.moving_s);
-  EXPECT_EQ(a.moving_distance_um, b.moving_distance_um);
-  EXPECT_EQ(a.breaks, b.breaks);
-  EXPECT_EQ(a.last_lat, b.last_lat);
-  EXPECT_EQ(a.climb.turn, b.climb.turn);
-}
 
 // Loads the file through the copy and checks it against the text's own
 // load (and, for a recorded track, a fresh follower's figures).

@@ -18,6 +18,7 @@
 #include "nmea.h"
 #include "temp_root.h"
 #include "track.h"
+#include "same_figures.h"
 
 namespace {
 
@@ -59,20 +60,6 @@ struct Noise {
     return (static_cast<float>((state >> 8) & 0xffff) / 65535.0f * 2 - 1) * amplitude;
   }
 };
-
-// The figures of two statistics of the same points, field by field.
-void expect_same_figures(const TripStats& a, const TripStats& b) {
-  EXPECT_EQ(a.points, b.points);
-  EXPECT_EQ(a.distance_um, b.distance_um);
-  EXPECT_EQ(a.ascent, b.ascent);
-  EXPECT_EQ(a.descent, b.descent);
-  EXPECT_EQ(a.highest_m, b.highest_m);
-  EXPECT_EQ(a.lowest_m, b.lowest_m);
-  EXPECT_EQ(a.first_time, b.first_time);
-  EXPECT_EQ(a.last_time, b.last_time);
-  EXPECT_EQ(a.moving_s, b.moving_s);
-  EXPECT_EQ(a.moving_distance_um, b.moving_distance_um);
-}
 
 }  // namespace
 
